@@ -105,8 +105,9 @@ cmp "$DIR/Kalvex.ini" "$T/Kalvex.ini" || fail "Kalvex.ini changé par la réinst
 # The uninstaller runs from a copy of itself and returns at once: wait for Wine to end.
 "$WINE" "C:\\Program Files\\Kalvex\\uninstall.exe" /S || fail "désinstallation silencieuse"
 "${WINE%/*}/wineserver" -w
-[ "$(ls -A "$DIR")" = Kalvex.ini ] || fail "reste après désinstallation : $(ls -A "$DIR")"
+[ -f "$DIR/Kalvex.ini" ] || fail "Kalvex.ini supprimé par la désinstallation"
 cmp "$DIR/Kalvex.ini" "$T/Kalvex.ini" || fail "Kalvex.ini changé par la désinstallation"
+[ "$(ls -A "$DIR")" = Kalvex.ini ] || fail "reste après désinstallation : $(ls -A "$DIR")"
 [ ! -e "$MENU" ] || fail "menu Démarrer laissé : $(ls "$MENU")"
 ! "$WINE" reg query "$KEY" >/dev/null 2>&1 || fail "entrée Ajout/Suppression laissée"
 echo "livraison Windows $VERSION : zip, tâches ($(wc -w <<<"$PORTALS")), installation," \
