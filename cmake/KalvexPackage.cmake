@@ -55,3 +55,15 @@ endif()
 # finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
+
+# The Windows delivery of a cross build (scripts/package --windows): the portable zip
+# kalvex-<version>-win64.zip and the installer kalvex-<version>-setup.exe, made in the
+# build folder by packaging/windows/make_delivery.sh (the layout is described there).
+if(WIN32)
+  add_custom_target(kalvex_windows_delivery
+                    COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/windows/make_delivery.sh
+                            ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${KALVEX_FILE_VERSION}
+                            ${CMAKE_STRIP} ${PROJECT_BINARY_DIR} -- ${CMAKE_CROSSCOMPILING_EMULATOR}
+                    VERBATIM USES_TERMINAL)
+  add_dependencies(kalvex_windows_delivery kalvex kalvex_ini_example_file)
+endif()
