@@ -69,13 +69,13 @@ std::string IniExample() {
   std::string out =
       "; Kalvex.ini : exemple commenté de tous les réglages.\n"
       ";\n"
-      "; Le programme lit Kalvex.ini dans le dossier de son exécutable (bin/kalvex) et ne\n"
-      "; l'écrit jamais. Chaque clé figure ici en commentaire avec sa valeur par défaut :\n"
-      "; retirer le \";\" de tête et changer la valeur. Une clé absente prend sa valeur par\n"
-      "; défaut, une clé présente mais vide vaut le texte vide. Un interrupteur est arrêté\n"
-      "; par \"0\" et en marche pour tout autre texte. Les noms de section et de clé\n"
-      "; ignorent la casse. Hôtes, mots de passe, numéro client et code de compte par\n"
-      "; défaut sont des valeurs d'attente à remplacer.\n";
+      "; Le programme lit Kalvex.ini dans le dossier de son exécutable (bin/kalvex ou\n"
+      "; kalvex.exe) et ne l'écrit jamais. Chaque clé figure ici en commentaire avec sa\n"
+      "; valeur par défaut : retirer le \";\" de tête et changer la valeur. Une clé absente\n"
+      "; prend sa valeur par défaut, une clé présente mais vide vaut le texte vide. Un\n"
+      "; interrupteur est arrêté par \"0\" et en marche pour tout autre texte. Les noms de\n"
+      "; section et de clé ignorent la casse. Hôtes, mots de passe, numéro client et code\n"
+      "; de compte par défaut sont des valeurs d'attente à remplacer.\n";
   std::string section;
   for (const config::Key& key : config::kGlobalKeys) {
     if (section != key.section) AddSection(out, section = key.section);
