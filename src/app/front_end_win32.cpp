@@ -6,9 +6,15 @@
 // system gives it a console of its own: the window front end hides that console.
 #include <windows.h>
 
+#include <cstdio>
+#include <memory>
+
 #include "app/application.h"
+#include "app/console_front_end.h"
 #include "app/front_end_choice.h"
 #include "app/win32/win32_front_end.h"
+#include "platform/error.h"
+#include "platform/platform.h"
 
 namespace kalvex {
 
@@ -35,11 +41,20 @@ bool WindowAvailable() {
 
 int RunWindowFrontEnd(int /*argc*/, char** /*argv*/, const std::vector<std::string>& portal_args,
                       const std::string& report_path) {
-  HideOwnConsole();
   Application app;
-  win32::Win32FrontEnd front_end(app);
-  front_end.SetReportPath(report_path);
-  return front_end.Run(portal_args);
+  std::unique_ptr<win32::Win32FrontEnd> front_end;
+  try {
+    front_end = std::make_unique<win32::Win32FrontEnd>(app);
+  } catch (const Error&) {
+    // The system made no window (no display under Wine, a locked-down session): the run
+    // goes on in the console, as on a Linux session without a display.
+    ConsoleFrontEnd console(stdout, stderr, platform::StandardErrorIsTerminal());
+    console.SetReportPath(report_path);
+    return console.Run(app, portal_args);
+  }
+  HideOwnConsole();
+  front_end->SetReportPath(report_path);
+  return front_end->Run(portal_args);
 }
 
 }  // namespace kalvex

@@ -486,6 +486,12 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM w, LPARAM 
   }
   auto* form = reinterpret_cast<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!form || form->Handle() != window) return ::DefWindowProcW(window, message, w, l);
+  if (message == WM_NCDESTROY) {
+    // The window is gone (a creation the system refused ends here too).
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    (void)form->window_.release();
+    return ::DefWindowProcW(window, message, w, l);
+  }
   return form->OnMessage(message, w, l);
 }
 

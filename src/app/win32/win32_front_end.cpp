@@ -9,9 +9,8 @@
 
 namespace kalvex::win32 {
 
-Win32FrontEnd::Win32FrontEnd(Application& app) : app_(app) {
+Win32FrontEnd::Win32FrontEnd(Application& app) : app_(app), form_(std::make_unique<TForm1>(app)) {
   app_.Window().SetFrontEnd(this);
-  form_ = std::make_unique<TForm1>(app_);
   reporter_ = std::make_unique<RunReporter>(app_, "", stderr);
 }
 

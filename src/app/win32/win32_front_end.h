@@ -22,7 +22,8 @@ class TForm1;
 
 class Win32FrontEnd : public FrontEnd {
  public:
-  // Creates the window (hidden) over the application's model.
+  // Creates the window (hidden) over the application's model; an Error when the system
+  // makes no window (no desktop to draw on), the model left as it was.
   explicit Win32FrontEnd(Application& app);
   ~Win32FrontEnd() override;
   Win32FrontEnd(const Win32FrontEnd&) = delete;
