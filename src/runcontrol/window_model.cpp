@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/unicode_case.h"
+#include "platform/version_info.h"
 #include "runcontrol/config_keys.h"
 #include "runcontrol/runcontrol_texts.h"
 
@@ -164,6 +165,22 @@ void WindowModel::AddMemoLine(std::string line) {
 void WindowModel::ClearMemo() {
   memo_.clear();
   if (observer_) observer_->MemoCleared();
+}
+
+std::string WindowModel::MemoText(std::string_view line_end) const {
+  std::string all;
+  for (const std::string& line : memo_) {
+    if (&line != &memo_.front()) all += line_end;
+    all += line;
+  }
+  return all;
+}
+
+void WindowModel::ListVersion(const std::string& executable_path) {
+  ClearMemo();
+  std::vector<std::string> lines;
+  ReadVersionInfo(executable_path, lines);
+  for (std::string& line : lines) AddMemoLine(std::move(line));
 }
 
 void WindowModel::SetManualStartVisible(bool visible) {

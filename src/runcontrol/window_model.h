@@ -42,6 +42,13 @@ class WindowObserver {
   virtual void ControlsVisibilityChanged(bool /*visible*/) {}
 };
 
+// The portals of the CBExport combo box, in the order of its list.
+inline constexpr const char* kCBExportItems[] = {"ParuVendu",   "AutoScout24", "SitAutoPro",
+                                                 "TopAnnonces", "LeBonCoin",   "InfoPress"};
+
+// The longest memo line a window shows whole, in characters.
+inline constexpr size_t kMemoLineLimit = 500;
+
 // The text a window shows for a memo line: the line itself up to `limit` characters;
 // a longer line is cut after `limit` characters and followed by
 // " … (" + its length in characters + " caractères)".
@@ -76,6 +83,11 @@ class WindowModel {
   // Keeps the line with its control characters escaped (EscapeControls).
   void AddMemoLine(std::string line);
   void ClearMemo();
+  // Every memo line whole, each but the last followed by line_end: what "copy all" copies.
+  std::string MemoText(std::string_view line_end) const;
+
+  // "Version": clears the memo and lists the version block of the executable at path.
+  void ListVersion(const std::string& executable_path);
 
   // Button1 ("Démarrer") and CBExport: shown for a manual start, hidden once a
   // portal is selected.

@@ -16,12 +16,12 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 
 #include "app/app_texts.h"
 #include "platform/platform.h"
-#include "platform/version_info.h"
 
 namespace kalvex {
 
@@ -82,8 +82,7 @@ TForm1::TForm1(Application& app, QWidget* parent)
   cb_export_->setGeometry(320, 208, 177, 21);
   cb_export_->setEditable(true);
   cb_export_->setInsertPolicy(QComboBox::NoInsert);
-  cb_export_->addItems(
-      {"ParuVendu", "AutoScout24", "SitAutoPro", "TopAnnonces", "LeBonCoin", "InfoPress"});
+  for (const char* item : kCBExportItems) cb_export_->addItem(item);
   cb_export_->setCurrentIndex(-1);
   cb_export_->setEditText(QString());
   connect(cb_export_, &QComboBox::editTextChanged, this, [this](const QString& text) {
@@ -177,7 +176,7 @@ void TForm1::Render() {
 void TForm1::TextChanged(WindowField field, const std::string& text) {
   // The labels change for every photo: they read the model when they are shown.
   if (field == WindowField::kLabel1 || field == WindowField::kLabel2) {
-    labels_pending_ = true;
+    pacer_.LabelsChanged();
     ShowProgressSoon();
     return;
   }
@@ -206,23 +205,22 @@ void TForm1::TextChanged(WindowField field, const std::string& text) {
 
 void TForm1::ShowProgressSoon() {
   if (!isVisible()) return;  // shown with the window
-  const qint64 since = progress_shown_.isValid() ? progress_shown_.elapsed() : kLabelInterval;
-  if (since >= kLabelInterval)
+  const std::chrono::milliseconds wait = pacer_.Wait(DisplayPacer::Clock::now());
+  if (wait.count() == 0)
     ShowProgress();
   else if (!label_timer_->isActive())
-    label_timer_->start(static_cast<int>(kLabelInterval - since));
+    label_timer_->start(static_cast<int>(wait.count()));
 }
 
 void TForm1::ShowProgress() {
   label_timer_->stop();
   ShowLabels();
   ShowMemoLines();
-  progress_shown_.start();
+  pacer_.Shown(DisplayPacer::Clock::now());
 }
 
 void TForm1::ShowLabels() {
-  if (!labels_pending_) return;
-  labels_pending_ = false;
+  if (!pacer_.TakeLabels()) return;
   const WindowModel& model = app_.Window();
   for (auto [label, field] :
        {std::pair{label1_, WindowField::kLabel1}, std::pair{label2_, WindowField::kLabel2}}) {
@@ -235,7 +233,8 @@ void TForm1::MemoLineAdded(const std::string& /*line*/) { ShowProgressSoon(); }
 
 void TForm1::ShowMemoLines() {
   const std::vector<std::string>& lines = app_.Window().MemoLines();
-  if (memo_lines_shown_ == lines.size()) return;
+  size_t shown = pacer_.MemoLinesShown();
+  if (shown == lines.size()) return;
   // The new lines go in as one edit at the end; the view follows them when it showed
   // the end before.
   QScrollBar* bar = memo_->verticalScrollBar();
@@ -243,18 +242,19 @@ void TForm1::ShowMemoLines() {
   QTextCursor end(memo_->document());
   end.movePosition(QTextCursor::End);
   end.beginEditBlock();
-  for (; memo_lines_shown_ < lines.size(); ++memo_lines_shown_) {
-    if (memo_lines_shown_ > 0) end.insertBlock();
-    end.insertText(Q(MemoDisplayText(lines[memo_lines_shown_], kMemoLineLimit)));
+  for (; shown < lines.size(); ++shown) {
+    if (shown > 0) end.insertBlock();
+    end.insertText(Q(MemoDisplayText(lines[shown], kMemoLineLimit)));
     memo_last_blocks_.push_back(end.blockNumber());
   }
   end.endEditBlock();
+  pacer_.SetMemoLinesShown(shown);
   if (follow) bar->setValue(bar->maximum());
 }
 
 void TForm1::MemoCleared() {
   memo_->clear();
-  memo_lines_shown_ = 0;
+  pacer_.SetMemoLinesShown(0);
   memo_last_blocks_.clear();
 }
 
@@ -273,14 +273,7 @@ void TForm1::CopyMemoLine() {
       Q(lines[static_cast<size_t>(at - memo_last_blocks_.begin())]));
 }
 
-void TForm1::CopyMemo() {
-  std::string all;
-  for (const std::string& line : app_.Window().MemoLines()) {
-    if (!all.empty()) all += '\n';
-    all += line;
-  }
-  QGuiApplication::clipboard()->setText(Q(all));
-}
+void TForm1::CopyMemo() { QGuiApplication::clipboard()->setText(Q(app_.Window().MemoText("\n"))); }
 
 std::unique_ptr<QMenu> TForm1::MemoMenu(const QPoint& position) {
   std::unique_ptr<QMenu> menu(memo_->createStandardContextMenu(position));
@@ -324,12 +317,7 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
-  Guarded([&] {
-    app_.Window().ClearMemo();
-    std::vector<std::string> lines;
-    ReadVersionInfo(executable_path_, lines);
-    for (const std::string& line : lines) app_.Window().AddMemoLine(line);
-  });
+  Guarded([&] { app_.Window().ListVersion(executable_path_); });
 }
 
 void TForm1::Timer1Timer() {

@@ -5,15 +5,14 @@
 //
 // Long runs change the progress labels for every photo and may log a line for each: the
 // labels and the memo show the model's latest texts and new lines at most every
-// kLabelInterval (about 10 times a second), the labels in widgets of a fixed size, and
-// always end on the final texts and the last line. While the window is hidden (a
-// command-line run) nothing is drawn or laid out: labels and memo lines are shown when
-// it appears. A memo line longer than kMemoLineLimit characters is shown shortened with
-// its length (MemoDisplayText); the memo's context menu copies a line, or the whole
-// memo, whole from the model.
+// kLabelInterval (about 10 times a second, paced by DisplayPacer), the labels in widgets
+// of a fixed size, and always end on the final texts and the last line. While the window is hidden
+// (a command-line run) nothing is drawn or laid out: labels and memo lines are shown when it
+// appears. A memo line longer than kMemoLineLimit characters is shown shortened with its length
+// (MemoDisplayText); the memo's context menu copies a line, or the whole memo, whole from the
+// model.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QWidget>
 #include <array>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "runcontrol/display_pacer.h"
 
 class QAction;
 class QComboBox;
@@ -36,8 +36,8 @@ namespace kalvex {
 
 class TForm1 : public QWidget, public WindowObserver {
  public:
-  static constexpr int kLabelInterval = 100;  // milliseconds
-  static constexpr size_t kMemoLineLimit = 500;
+  static constexpr int kLabelInterval = DisplayPacer::kInterval.count();  // milliseconds
+  static constexpr size_t kMemoLineLimit = kalvex::kMemoLineLimit;
 
   explicit TForm1(Application& app, QWidget* parent = nullptr);
   ~TForm1() override;
@@ -103,10 +103,8 @@ class TForm1 : public QWidget, public WindowObserver {
   QPlainTextEdit* memo_ = nullptr;
   QTimer* timer1_ = nullptr;
   QTimer* label_timer_ = nullptr;  // shows labels and memo lines held back by the interval
-  QElapsedTimer progress_shown_;   // since labels and memo were last shown
-  bool labels_pending_ = false;
-  size_t memo_lines_shown_ = 0;        // model lines appended to the widget
-  std::vector<int> memo_last_blocks_;  // the widget's last block of each of them
+  DisplayPacer pacer_;
+  std::vector<int> memo_last_blocks_;  // the widget's last block of each memo line shown
   QAction* copy_line_ = nullptr;
   QAction* copy_all_ = nullptr;
 };

@@ -3,8 +3,8 @@
 // offscreen platform unless another is chosen, and draws it into OUT.png. Message
 // boxes go to standard error instead of waiting for a click. For the documentation:
 // docs/window.png is this tool's picture of a ParuVendu run against the loopback FTP
-// server and sample stock that scripts/demo sets up, with Windir and --ini-folder
-// pointing at that setup.
+// server and sample stock that scripts/window-shots sets up, with Windir and
+// --ini-folder pointing at that setup.
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
