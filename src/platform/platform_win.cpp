@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <cwctype>
 #include <limits>
 #include <memory>
@@ -203,6 +204,17 @@ std::tm LocalTimeNow() {
   std::tm tm{};
   ::localtime_s(&tm, &t);
   return tm;
+}
+
+int UtcOffsetMinutes(const std::tm& local) {
+  // The same fields read once as UTC and once as local time (the C runtime's zone: TZ
+  // when set, else the system's): the difference is the offset.
+  std::tm as_utc = local;
+  std::tm as_local = local;
+  const std::time_t utc = ::_mkgmtime(&as_utc);
+  const std::time_t local_time = std::mktime(&as_local);
+  if (utc == -1 || local_time == -1) return 0;
+  return static_cast<int>((utc - local_time) / 60);
 }
 
 std::string FormatDateTime(const std::tm& local) {
