@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -336,5 +337,20 @@ int ClosedPort() {
   ::close(BindLoopback(&port));
   return port;
 }
+
+bool MakesSymbolicLinks() { return true; }
+
+ScopedTimeZone::ScopedTimeZone(const std::string& zone) {
+  if (const char* value = std::getenv("TZ")) previous_ = value;
+  SetEnvironmentVariable("TZ", zone);
+  ::tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+  SetEnvironmentVariable("TZ", previous_);
+  ::tzset();
+}
+
+void MarkHidden(const std::string&) {}
 
 }  // namespace kalvex::testing
