@@ -293,7 +293,12 @@ int OpenRegularFileForReading(const std::string& native_path) {
   OwnedHandle handle(::CreateFileW(Wide(native_path).c_str(), GENERIC_READ, kShareAll, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.ok()) {
-    errno = LastErrno();
+    // A named pipe whose instances are all taken answers with a pipe error: it is no
+    // regular file either, and the tool never waits for an instance.
+    const DWORD error = ::GetLastError();
+    const bool pipe = error == ERROR_PIPE_BUSY || error == ERROR_BAD_PIPE ||
+                      error == ERROR_PIPE_NOT_CONNECTED || error == ERROR_PIPE_CONNECTED;
+    errno = pipe ? EINVAL : ErrnoOf(error);
     return -1;
   }
   if (::GetFileType(handle.get()) != FILE_TYPE_DISK) {
