@@ -250,11 +250,16 @@ namespace kalvex::platform {
 namespace {
 
 TEST(RegularFileTest, AFifoOrAFolderIsRefusedAtOnceNeverWaitedOn) {
-  KALVEX_SKIP_UNLESS_POSIX();
   testing::TempDir dir;
-  const std::string fifo = dir / "photo.jpg";
-  testing::MakeFifo(fifo);
-  EXPECT_TRUE(FileExists(fifo));
+  // A FIFO in the folder; on Windows a named pipe, which lives in the pipes' namespace.
+  std::string fifo;
+  if (testing::IsPosixSystem()) {
+    fifo = dir / "photo.jpg";
+    testing::MakeFifo(fifo);
+    EXPECT_TRUE(FileExists(fifo));
+  } else {
+    fifo = testing::MakeNamedPipe("photo.jpg");
+  }
   EXPECT_FALSE(RegularFileExists(fifo));
   EXPECT_FALSE(RegularFileExists(dir.path()));
   std::string bytes, reason;

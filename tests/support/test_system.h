@@ -197,4 +197,8 @@ class ScopedTimeZone {
 // to do); on Windows the hidden attribute does.
 void MarkHidden(const std::string& path);
 
+// Windows' counterpart of a FIFO: a named pipe "\\.\pipe\kalvex-<pid>-<name>" that
+// waits for a client until the process ends; gives its path (Windows only).
+std::string MakeNamedPipe(const std::string& name);
+
 }  // namespace kalvex::testing

@@ -353,4 +353,8 @@ ScopedTimeZone::~ScopedTimeZone() {
 
 void MarkHidden(const std::string&) {}
 
+std::string MakeNamedPipe(const std::string& name) {
+  throw std::runtime_error("named pipe " + name + ": Windows only (POSIX has FIFOs)");
+}
+
 }  // namespace kalvex::testing

@@ -415,4 +415,16 @@ void MarkHidden(const std::string& path) {
     Fail("SetFileAttributesW", path);
 }
 
+std::string MakeNamedPipe(const std::string& name) {
+  static std::vector<HANDLE> held;  // the pipes stay until the process ends
+  const std::string path =
+      "\\\\.\\pipe\\kalvex-" + std::to_string(::GetCurrentProcessId()) + "-" + name;
+  const HANDLE pipe =
+      ::CreateNamedPipeW(Wide(path).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
+                         PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+  if (pipe == INVALID_HANDLE_VALUE) Fail("CreateNamedPipeW", path);
+  held.push_back(pipe);
+  return path;
+}
+
 }  // namespace kalvex::testing
