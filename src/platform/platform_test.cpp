@@ -195,7 +195,8 @@ std::tm NinthOfDecember2026At140507() {
 }
 
 TEST(PlatformTest, FormatDateTimeUsesShortDateAndLongTime) {
-  KALVEX_SKIP_UNLESS_POSIX();  // Windows has no C locale: the user's settings always apply
+  if (!testing::IsPosixSystem())
+    GTEST_SKIP() << "Windows has no C locale: the user's date and time settings always apply";
   const std::tm t = NinthOfDecember2026At140507();
   // The C locale's "%x %X".
   EXPECT_EQ(FormatDateTime(t), "12/09/26 14:05:07");
