@@ -25,6 +25,24 @@ std::string NormalPath(const std::string& path) {
   return std::filesystem::path(path).lexically_normal().generic_string();
 }
 
+bool IsPathSeparator(char c) {
+  return c == '/' || c == static_cast<char>(std::filesystem::path::preferred_separator);
+}
+
+size_t LastPathSeparator(std::string_view native_path) {
+  for (size_t i = native_path.size(); i > 0; --i)
+    if (IsPathSeparator(native_path[i - 1])) return i - 1;
+  return std::string_view::npos;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& relative) {
+  const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+  std::string joined = folder;
+  if (!joined.empty() && !IsPathSeparator(joined.back())) joined += separator;
+  for (char c : relative) joined += c == '/' ? separator : c;
+  return joined;
+}
+
 std::vector<std::string> FolderComponentsBelow(const std::string& base,
                                                const std::string& written) {
   std::vector<std::string> components;

@@ -49,6 +49,14 @@ std::string AbsolutePath(const std::string& native_path);
 // A "/"-separated path with "." and ".." taken out as written and repeated separators
 // made one, nothing looked up ("a/./b/../c" is "a/c", "a/.." is ".").
 std::string NormalPath(const std::string& path);
+// Separators of native paths: "/" on POSIX; "\" and "/" on Windows.
+bool IsPathSeparator(char c);
+// Position of the last separator of a native path; npos when it has none.
+size_t LastPathSeparator(std::string_view native_path);
+// A native folder and a "/"-separated relative path below it as one native path: the
+// system's separator between them (none when `folder` is empty or ends with one) and in
+// place of every "/" of `relative`.
+std::string JoinPath(const std::string& folder, const std::string& relative);
 
 // Folder of the running executable, with its trailing separator ("\" form).
 std::string ExecutableDir();
@@ -59,6 +67,9 @@ std::string ExecutablePath();
 // (POSIX: strftime "%x %X" in the user's locale).
 std::string FormatDateTime(const std::tm& local);
 std::tm LocalTimeNow();
+// How far the local time `local` (as LocalTimeNow gives it) is ahead of UTC, in minutes;
+// daylight saving time included.
+int UtcOffsetMinutes(const std::tm& local);
 
 // True when the process's standard error goes to a terminal.
 bool StandardErrorIsTerminal();

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
+#include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/file_lock.h"
@@ -112,6 +117,7 @@ TEST(PlatformTest, CopyFileOverwriteCopiesEveryByteAndReplacesTheTarget) {
 }
 
 TEST(PlatformTest, ResolvedPathFollowsLinksAndKeepsWhatIsMissing) {
+  KALVEX_SKIP_UNLESS_LINKS();
   TempDir dir;
   const std::string real = std::filesystem::canonical(dir.path()).string();
   const std::string root = testing::IsPosixSystem() ? "/" : real.substr(0, 3);  // "C:\\"
@@ -133,6 +139,7 @@ TEST(PlatformTest, ResolvedPathFollowsLinksAndKeepsWhatIsMissing) {
 }
 
 TEST(PlatformTest, AbsoluteAndNormalPathsAreMadeAsWrittenWithoutFollowingLinks) {
+  KALVEX_SKIP_UNLESS_LINKS();
   TempDir dir;
   ASSERT_TRUE(ForceDirectories(dir / "TEMP"));
   testing::MakeSymbolicLink(dir / "TEMP", dir / "link");
@@ -188,7 +195,8 @@ std::tm NinthOfDecember2026At140507() {
 }
 
 TEST(PlatformTest, FormatDateTimeUsesShortDateAndLongTime) {
-  KALVEX_SKIP_UNLESS_POSIX();  // Windows has no C locale: the user's settings always apply
+  if (!testing::IsPosixSystem())
+    GTEST_SKIP() << "Windows has no C locale: the user's date and time settings always apply";
   const std::tm t = NinthOfDecember2026At140507();
   // The C locale's "%x %X".
   EXPECT_EQ(FormatDateTime(t), "12/09/26 14:05:07");
@@ -203,6 +211,27 @@ TEST(PlatformTest, FormatDateTimeFollowsTheUsersLocale) {
   const std::string shown = FormatDateTime(t);
   std::setlocale(LC_TIME, "C");
   EXPECT_EQ(shown, "09/12/2026 14:05:07");
+}
+
+TEST(PlatformTest, UtcOffsetIsTheLocalZonesOnThatDayWithDaylightSavingTime) {
+  const auto offset_in = [](int month) {
+    std::tm t = NinthOfDecember2026At140507();
+    t.tm_mon = month;
+    t.tm_isdst = -1;
+    std::mktime(&t);  // the local time as the system has it: summer time or not
+    return UtcOffsetMinutes(t);
+  };
+  {
+    testing::ScopedTimeZone paris("CET-1CEST");
+    EXPECT_EQ(offset_in(0), 60);
+    EXPECT_EQ(offset_in(6), 120);
+  }
+  {
+    testing::ScopedTimeZone india("IST-5:30");
+    EXPECT_EQ(offset_in(0), 330);
+  }
+  testing::ScopedTimeZone peru("PET5");
+  EXPECT_EQ(offset_in(6), -300);
 }
 
 TEST(PlatformTest, FindFileSizeSizesAndMissing) {
@@ -222,11 +251,16 @@ namespace kalvex::platform {
 namespace {
 
 TEST(RegularFileTest, AFifoOrAFolderIsRefusedAtOnceNeverWaitedOn) {
-  KALVEX_SKIP_UNLESS_POSIX();
   testing::TempDir dir;
-  const std::string fifo = dir / "photo.jpg";
-  testing::MakeFifo(fifo);
-  EXPECT_TRUE(FileExists(fifo));
+  // A FIFO in the folder; on Windows a named pipe, which lives in the pipes' namespace.
+  std::string fifo;
+  if (testing::IsPosixSystem()) {
+    fifo = dir / "photo.jpg";
+    testing::MakeFifo(fifo);
+    EXPECT_TRUE(FileExists(fifo));
+  } else {
+    fifo = testing::MakeNamedPipe("photo.jpg");
+  }
   EXPECT_FALSE(RegularFileExists(fifo));
   EXPECT_FALSE(RegularFileExists(dir.path()));
   std::string bytes, reason;
@@ -242,6 +276,7 @@ TEST(RegularFileTest, AFifoOrAFolderIsRefusedAtOnceNeverWaitedOn) {
 }
 
 TEST(RegularFileTest, WholeFileWritesReplaceALinkInsteadOfFollowingIt) {
+  KALVEX_SKIP_UNLESS_LINKS();
   testing::TempDir dir;
   testing::WriteFile(dir / "target.txt", "keep me");
   testing::MakeSymbolicLink(dir / "target.txt", dir / "out.xml");
@@ -252,6 +287,7 @@ TEST(RegularFileTest, WholeFileWritesReplaceALinkInsteadOfFollowingIt) {
 }
 
 TEST(RenewFolderTest, EmptiesWithoutFollowingLinksAndMakesTheFolderAgain) {
+  KALVEX_SKIP_UNLESS_LINKS();
   testing::TempDir dir;
   const std::string stage = dir / "TEMP/AS24";
   std::filesystem::create_directories(stage + "/sub/deeper");
@@ -283,6 +319,7 @@ TEST(RenewFolderTest, EmptiesWithoutFollowingLinksAndMakesTheFolderAgain) {
 }
 
 TEST(RenewFolderTest, ALinkAnywhereOnThePathIsRefusedBeforeAnythingGoes) {
+  KALVEX_SKIP_UNLESS_LINKS();
   testing::TempDir dir;
   std::filesystem::create_directories(dir / "outside/sub");
   testing::WriteFile(dir / "outside/a.jpg", "a");
@@ -307,22 +344,47 @@ TEST(RenewFolderTest, ALinkAnywhereOnThePathIsRefusedBeforeAnythingGoes) {
   EXPECT_FALSE(testing::PathExists(dir / "outside/sub/AS24"));
 }
 
+// Started with KALVEX_LOCK_HOLDER=<lock path>, this test program runs no test: it takes
+// the lock, says whether it got it in <lock path>.held and waits to be killed. Windows
+// has no fork: there the other process is a copy of this program.
+const bool kLockHolder = [] {
+  const std::string path = GetEnv("KALVEX_LOCK_HOLDER");
+  if (path.empty()) return false;
+  static std::unique_ptr<FileLock> held = FileLock::TryAcquire(path);
+  WriteFileAtomically(path + ".held", held ? "y" : "n");
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}();
+
 TEST(FileLockTest, OneHolderAtATimeAcrossProcesses) {
-  KALVEX_SKIP_UNLESS_POSIX();
   testing::TempDir dir;
   testing::ScopedEnv windir("Windir", dir.path().c_str());
   const std::string path = dir.path() + "\\portal.lock";
-  testing::ForkedChild holder([&path] {
-    static std::unique_ptr<FileLock> held;  // held until the child is killed
-    held = FileLock::TryAcquire(path);
-    return held ? 'y' : 'n';
-  });
-  EXPECT_EQ(holder.Report(), 'y');
+  std::optional<testing::ForkedChild> forked;
+  std::optional<testing::Process> started;
+  if (testing::IsPosixSystem()) {
+    forked.emplace([&path] {
+      static std::unique_ptr<FileLock> held;  // held until the child is killed
+      held = FileLock::TryAcquire(path);
+      return held ? 'y' : 'n';
+    });
+    EXPECT_EQ(forked->Report(), 'y');
+  } else {
+    testing::ProcessOptions options;
+    options.environment = {{"KALVEX_LOCK_HOLDER", path}};
+    started.emplace(std::vector<std::string>{ExecutablePath()}, options);
+    const std::string said = NativePath(path + ".held");
+    for (int tries = 0; tries < 600 && !testing::PathExists(said); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(testing::PathExists(said)) << "the holder did not start";
+    EXPECT_EQ(ReadFile(said), "y");
+  }
   EXPECT_EQ(FileLock::TryAcquire(path), nullptr);
-  holder.Kill();
+  if (forked) forked->Kill();
+  if (started) started->Kill();
   // The lock went with its process, however it ended.
   EXPECT_NE(FileLock::TryAcquire(path), nullptr);
-  // A link in place of the lock file is not followed.
+  // A link in place of the lock file is not followed (where links can be made).
+  if (!testing::MakesSymbolicLinks()) return;
   testing::MakeSymbolicLink(dir / "elsewhere", dir / "linked.lock");
   EXPECT_THROW(FileLock::TryAcquire(dir / "linked.lock"), IoError);
   EXPECT_FALSE(testing::PathExists(dir / "elsewhere"));

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <cwctype>
 #include <limits>
 #include <memory>
@@ -205,6 +206,17 @@ std::tm LocalTimeNow() {
   return tm;
 }
 
+int UtcOffsetMinutes(const std::tm& local) {
+  // The same fields read once as UTC and once as local time (the C runtime's zone: TZ
+  // when set, else the system's): the difference is the offset.
+  std::tm as_utc = local;
+  std::tm as_local = local;
+  const std::time_t utc = ::_mkgmtime(&as_utc);
+  const std::time_t local_time = std::mktime(&as_local);
+  if (utc == -1 || local_time == -1) return 0;
+  return static_cast<int>((utc - local_time) / 60);
+}
+
 std::string FormatDateTime(const std::tm& local) {
   SYSTEMTIME time{};
   time.wYear = static_cast<WORD>(local.tm_year + 1900);
@@ -281,7 +293,12 @@ int OpenRegularFileForReading(const std::string& native_path) {
   OwnedHandle handle(::CreateFileW(Wide(native_path).c_str(), GENERIC_READ, kShareAll, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.ok()) {
-    errno = LastErrno();
+    // A named pipe whose instances are all taken answers with a pipe error: it is no
+    // regular file either, and the tool never waits for an instance.
+    const DWORD error = ::GetLastError();
+    const bool pipe = error == ERROR_PIPE_BUSY || error == ERROR_BAD_PIPE ||
+                      error == ERROR_PIPE_NOT_CONNECTED || error == ERROR_PIPE_CONNECTED;
+    errno = pipe ? EINVAL : ErrnoOf(error);
     return -1;
   }
   if (::GetFileType(handle.get()) != FILE_TYPE_DISK) {

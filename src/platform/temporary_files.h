@@ -51,6 +51,11 @@ class TemporaryFile {
   // Appends what another temporary file, not yet committed, holds so far (copied by the
   // system as above). Throws IoError naming this file.
   void CopyFrom(const TemporaryFile& other);
+  // Lets a library put a file of its own at the temporary path (libzip renames the archive
+  // it writes over the file it opened): Windows refuses to replace a file that is open,
+  // so there the file is closed (still removed when the object goes unless committed);
+  // POSIX replaces open files and keeps it open. Nothing may be written after this call.
+  void AllowReplacement();
   // Flushes to disk (unless told it is not needed), gives the file the mode a new file
   // gets from the umask (0666 less the umask, for every file the tool puts in place) and
   // renames it over the target. When a library has put a new file at the temporary path

@@ -149,6 +149,8 @@ bool OpenOn(int fd, const std::string& path) {
 
 }  // namespace
 
+void TemporaryFile::AllowReplacement() {}
+
 void TemporaryFile::Commit(Flush flush) {
   int error = 0;
   // A library may have put a file of its own in place of ours (libzip writes the archive

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/error.h"
+#include "platform/platform.h"
 #include "test_support.h"
 #include "test_system.h"
 
@@ -79,9 +85,54 @@ int ChildStoppedWhileWriting(const TempDir& dir, testing::StopRequest request) {
   return child.Wait();
 }
 
+// Started with KALVEX_STOPPED_WRITER=<folder>, this test program runs no test: it writes
+// files in the making in the folder as the forked child above does, says so in
+// <folder>.ready and waits for a console event to end it (Windows has no fork).
+const bool kStoppedWriter = [] {
+  const std::string folder = GetEnv("KALVEX_STOPPED_WRITER");
+  if (folder.empty()) return false;
+  InstallSignalCleanup();
+  SetTemporaryFileTag("PARUVENDU");
+  static TemporaryFile file(JoinPath(folder, "export.xml"), "export.xml");
+  file.Write("a document half written");
+  WriteFile(file.path() + ".Zz91aB", "library");
+  WriteFile(JoinPath(folder, "zzzAbCdEf"), "backup");
+  static RemovedOnSignal library(file.path() + ".", 6);
+  static RemovedOnSignal backup(JoinPath(folder, "zzzAbCdEf"));
+  WriteFile(folder + ".ready", "");
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}();
+
 TEST(SignalCleanupTest, AStopSignalRemovesFilesInTheMakingAndExitsWith128PlusItsNumber) {
-  KALVEX_SKIP_UNLESS_POSIX();
   using testing::StopRequest;
+  if (!testing::IsPosixSystem()) {
+    // Ctrl+Break, the console event one process can send to another's group: taken for
+    // SIGTERM, it ends the run with 143.
+    TempDir dir;
+    WriteFile(dir / "export.xml", "the last complete export");
+    WriteFile(dir / "unrelated.xml.Zz91aB", "not ours");
+    testing::ProcessOptions options;
+    options.environment = {{"KALVEX_STOPPED_WRITER", dir.path()}};
+    testing::Process writer({ExecutablePath()}, options);
+    const std::string ready = dir.path() + ".ready";
+    for (int tries = 0; tries < 600 && !PathExists(ready); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(PathExists(ready)) << "the writer did not start";
+    std::filesystem::remove(ready);
+    writer.Stop(StopRequest::kTerminate);
+    int exit_code = -1;
+    for (int tries = 0; tries < 200 && !writer.HasEnded(&exit_code); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!writer.HasEnded()) {
+      writer.Kill();
+      GTEST_SKIP() << "the Ctrl+Break event reached no process: Wine 8 delivers none between "
+                      "programs started without a console (a limit of Wine, not of Windows)";
+    }
+    EXPECT_EQ(exit_code, 128 + 15);
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"export.xml", "unrelated.xml.Zz91aB"}));
+    EXPECT_EQ(ReadFile(dir / "export.xml"), "the last complete export");
+    return;
+  }
   for (StopRequest request :
        {StopRequest::kTerminate, StopRequest::kInterrupt, StopRequest::kHangUp}) {
     TempDir dir;

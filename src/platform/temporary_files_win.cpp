@@ -180,6 +180,11 @@ void TemporaryFile::CopyFrom(const TemporaryFile& other) {
   if (error != 0) ThrowIoError(error, display_);
 }
 
+void TemporaryFile::AllowReplacement() {
+  if (fd_ >= 0) ::_close(fd_);
+  fd_ = -1;
+}
+
 void TemporaryFile::Commit(Flush flush) {
   int error = 0;
   // A library may have put a file of its own in place of ours (libzip writes the archive

@@ -41,23 +41,33 @@ TEST(ZipPlatformTest, ListingTellsFilesFoldersAndHiddenNames) {
   TempDir dir;
   WriteFile(dir / "b.txt", "12345");
   WriteFile(dir / ".a", "");
+  testing::MarkHidden(dir / ".a");
   ASSERT_TRUE(platform::ForceDirectories(dir / "sub"));
-  testing::MakeSymbolicLink(dir / "sub", dir / "link");
   std::vector<FolderEntry> entries = ListFolder(dir.path());
-  ASSERT_EQ(entries.size(), 4u);
+  ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].name, ".a");
   EXPECT_TRUE(entries[0].hidden);
   EXPECT_TRUE(entries[0].regular_file);
   EXPECT_EQ(entries[1].name, "b.txt");
   EXPECT_FALSE(entries[1].hidden);
   EXPECT_EQ(entries[1].size, 5);
-  EXPECT_EQ(entries[2].name, "link");  // a link to a folder is neither file nor folder
-  EXPECT_FALSE(entries[2].regular_file || entries[2].folder);
-  EXPECT_EQ(entries[3].name, "sub");
-  EXPECT_TRUE(entries[3].folder);
+  EXPECT_EQ(entries[2].name, "sub");
+  EXPECT_TRUE(entries[2].folder);
   EXPECT_TRUE(ListFolder(dir / "missing").empty());
   EXPECT_FALSE(LookUp(dir / "missing").has_value());
   EXPECT_EQ(LookUp(dir / "b.txt")->size, 5);
+}
+
+TEST(ZipPlatformTest, ALinkToAFolderIsListedAsNeitherFileNorFolder) {
+  KALVEX_SKIP_UNLESS_LINKS();
+  TempDir dir;
+  ASSERT_TRUE(platform::ForceDirectories(dir / "sub"));
+  testing::MakeSymbolicLink(dir / "sub", dir / "link");
+  std::vector<FolderEntry> entries = ListFolder(dir.path());
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "link");
+  EXPECT_FALSE(entries[0].regular_file || entries[0].folder);
+  EXPECT_TRUE(entries[1].folder);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/error.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace kalvex {
@@ -110,9 +111,9 @@ TEST_F(RunDriverTest, ASecondRunOfTheSamePortalStopsAtOnceOthersGoOn) {
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Un export PARUVENDU est déjà en cours (verrou " + dir_.path() +
-                  "/TEMP/DadozoVavirePARUVENDU.lock) : ce lancement s'arrête sans toucher au "
-                  "journal ni aux fichiers du portail.");
+              "Un export PARUVENDU est déjà en cours (verrou " +
+                  platform::JoinPath(dir_.path(), "TEMP/DadozoVavirePARUVENDU.lock") +
+                  ") : ce lancement s'arrête sans toucher au journal ni aux fichiers du portail.");
   }
   EXPECT_TRUE(ran.empty());
   EXPECT_TRUE(window.MemoLines().empty());
@@ -189,8 +190,8 @@ TEST_F(RunDriverTest, UnknownOptionWritesNoLogAndKeepsControls) {
 TEST_F(RunDriverTest, MissingIniIsLoggedThenRunGoesOnWithDefaults) {
   driver_.RunExport("PARUVENDU");
   const std::string portal_less = ReadFile(LogFile(""));
-  EXPECT_EQ(portal_less,
-            "12/09/26 14:05:07 - Fichier INI non trouvé : " + dir_.path() + "/Kalvex.ini\r\n");
+  EXPECT_EQ(portal_less, platform::FormatDateTime(FakeClock().Now()) +
+                             " - Fichier INI non trouvé : " + dir_.path() + "/Kalvex.ini\r\n");
   EXPECT_EQ(ran_, std::vector<std::string>{"PARUVENDU"});
   EXPECT_EQ(state_.photo_folder, "c:\\projects\\relmo\\images");
   // A second run appends to the same portal-less log.

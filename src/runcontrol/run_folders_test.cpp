@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "test_support.h"
+#include "test_system.h"
 
 namespace kalvex {
 namespace {
@@ -19,9 +20,10 @@ using testing::TempDir;
 // refused, naming the key and the resolved folder; a folder used for nothing else is not.
 struct FolderCase {
   const char* name;
-  const char* value;      // [AUTOSCOUT24] PathTemp
-  const char* reason;     // after "<folder> " in the message, or empty when accepted
-  const char* kept = "";  // the folder found inside it, below the test folder
+  const char* value;          // [AUTOSCOUT24] PathTemp
+  const char* reason;         // after "<folder> " in the message, or empty when accepted
+  const char* kept = "";      // the folder found inside it, below the test folder
+  bool through_link = false;  // the value reaches its folder through a symbolic link
 };
 
 class FolderToEmptyTest : public ::testing::Test, public ::testing::WithParamInterface<FolderCase> {
@@ -35,8 +37,9 @@ class FolderToEmptyTest : public ::testing::Test, public ::testing::WithParamInt
                                                          {"home", dir_.path() + "/elsewhere/home"},
                                                          {"bin", platform::ExecutableDir()},
                                                          {"root", "/"}};
-    for (const auto& [link, target] : links)
-      std::filesystem::create_directory_symlink(target, dir_ / link);
+    if (testing::MakesSymbolicLinks())
+      for (const auto& [link, target] : links)
+        std::filesystem::create_directory_symlink(target, dir_ / link);
   }
   static std::string Canonical(const std::string& path) {
     return std::filesystem::canonical(path).string();
@@ -48,10 +51,14 @@ class FolderToEmptyTest : public ::testing::Test, public ::testing::WithParamInt
   TempDir dir_;
   ScopedEnv windir_{"Windir", dir_.path().c_str()};
   ScopedEnv home_{"HOME", (dir_.path() + "/elsewhere/home").c_str()};
+  ScopedEnv user_profile_{"USERPROFILE", (dir_.path() + "/elsewhere/home").c_str()};
 };
 
 TEST_P(FolderToEmptyTest, RefusesEveryFolderThatHoldsMore) {
   const FolderCase& c = GetParam();
+  if (c.through_link) {
+    KALVEX_SKIP_UNLESS_LINKS();
+  }
   const std::string folder = dir_.path() + c.value;
   if (std::string(c.reason).empty()) {
     EXPECT_EQ(Checked(c.value), folder);
@@ -87,10 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"WorkingFolder", "\\temp\\kalvex\\", "est le dossier de travail"},
         FolderCase{"PhotoFolder", "\\data\\photos", "est le dossier des photos"},
         FolderCase{"AbovePhotos", "\\data", "contient le dossier des photos", "/data/photos"},
-        FolderCase{"AboveWindirThroughALink", "\\up", "contient le dossier Windir", "/."},
-        FolderCase{"Home", "\\home", "est le dossier personnel"},
-        FolderCase{"ExecutableFolder", "\\bin", "est le dossier du programme"},
-        FolderCase{"Root", "\\root", "est la racine du système de fichiers"},
+        FolderCase{"AboveWindirThroughALink", "\\up", "contient le dossier Windir", "/.", true},
+        FolderCase{"Home", "\\home", "est le dossier personnel", "", true},
+        FolderCase{"ExecutableFolder", "\\bin", "est le dossier du programme", "", true},
+        FolderCase{"Root", "\\root", "est la racine du système de fichiers", "", true},
         FolderCase{"Default", "\\Temp\\AS24", ""},
         FolderCase{"BelowThePhotos", "\\data\\photos\\AS24", ""}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });

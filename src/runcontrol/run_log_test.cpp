@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/error.h"
+#include "platform/platform.h"
 #include "test_support.h"
 #include "test_system.h"
 
@@ -23,6 +24,8 @@ class RunLogTest : public ::testing::Test {
   std::string LogFile(const std::string& portal) {
     return dir_.path() + "/TEMP/DadozoVavire" + portal + ".log";
   }
+  // The fake clock's time as the system shows it: "12/09/26 14:05:07" in the C locale.
+  const std::string stamp_ = platform::FormatDateTime(FakeClock().Now());
   TempDir dir_;
   ScopedEnv windir_;
   RunState state_;
@@ -40,6 +43,7 @@ TEST_F(RunLogTest, RestartCreatesEmptyFileAndEchoesArrow) {
 }
 
 TEST_F(RunLogTest, ALinkInPlaceOfTheLogIsRefusedAndItsTargetLeftAlone) {
+  KALVEX_SKIP_UNLESS_LINKS();
   state_.selected_portal = "PARUVENDU";
   log_.WriteLog("");
   const std::string target = dir_ / "precious.txt";
@@ -73,8 +77,8 @@ TEST_F(RunLogTest, LinesAreStampedWithCrLf) {
   log_.WriteLog("A");
   log_.WriteLog("Nb Images Mises à jour : 2");
   EXPECT_EQ(ReadFile(LogFile("PARUVENDU")),
-            "12/09/26 14:05:07 - A\r\n12/09/26 14:05:07 - Nb Images Mises à jour : 2\r\n");
-  EXPECT_EQ(window_.MemoLines().back(), "-> 12/09/26 14:05:07 - Nb Images Mises à jour : 2");
+            stamp_ + " - A\r\n" + stamp_ + " - Nb Images Mises à jour : 2\r\n");
+  EXPECT_EQ(window_.MemoLines().back(), "-> " + stamp_ + " - Nb Images Mises à jour : 2");
 }
 
 TEST_F(RunLogTest, RestartEmptiesFileButKeepsMemo) {
@@ -91,14 +95,14 @@ TEST_F(RunLogTest, RestartEmptiesFileButKeepsMemo) {
 TEST_F(RunLogTest, ControlCharactersOfTheTextAreEscapedIntoOneLine) {
   log_.WriteLog("Pb Existence : ",
                 "a\r\n12/09/26 14:05:07 - Transfert FTP OK\x1b[2J\tC:\\x\xC2\x9B\x7F");
-  const std::string line =
-      "12/09/26 14:05:07 - Pb Existence : a\\r\\n12/09/26 14:05:07 - Transfert FTP OK\\x1B[2J"
-      "\\tC:\\x\\xC2\\x9B\\x7F";
+  const std::string line = stamp_ +
+                           " - Pb Existence : a\\r\\n12/09/26 14:05:07 - Transfert FTP OK\\x1B[2J"
+                           "\\tC:\\x\\xC2\\x9B\\x7F";
   EXPECT_EQ(ReadFile(LogFile("")), line + "\r\n");
   EXPECT_EQ(window_.MemoLines().back(), "-> " + line);
   // Accents and the euro sign are text, not controls.
   log_.WriteLog("Pb Existence : été €");
-  EXPECT_EQ(window_.MemoLines().back(), "-> 12/09/26 14:05:07 - Pb Existence : été €");
+  EXPECT_EQ(window_.MemoLines().back(), "-> " + stamp_ + " - Pb Existence : été €");
 }
 
 TEST_F(RunLogTest, PrefixAndTextMakeOneLine) {
@@ -106,10 +110,10 @@ TEST_F(RunLogTest, PrefixAndTextMakeOneLine) {
   log_.WriteLog("Result : ", document);
   log_.WriteLog("", "B");
   EXPECT_EQ(ReadFile(LogFile("")),
-            "12/09/26 14:05:07 - Result : " + document + "\r\n12/09/26 14:05:07 - B\r\n");
+            stamp_ + " - Result : " + document + "\r\n" + stamp_ + " - B\r\n");
   ASSERT_EQ(window_.MemoLines().size(), 2u);
-  EXPECT_EQ(window_.MemoLines()[0], "-> 12/09/26 14:05:07 - Result : " + document);
-  EXPECT_EQ(window_.MemoLines()[1], "-> 12/09/26 14:05:07 - B");
+  EXPECT_EQ(window_.MemoLines()[0], "-> " + stamp_ + " - Result : " + document);
+  EXPECT_EQ(window_.MemoLines()[1], "-> " + stamp_ + " - B");
 }
 
 TEST_F(RunLogTest, PathFollowsSelectedPortalAndAppendCreatesMissingFile) {
@@ -118,10 +122,12 @@ TEST_F(RunLogTest, PathFollowsSelectedPortalAndAppendCreatesMissingFile) {
   state_.selected_portal = "INFOPRESS";
   EXPECT_EQ(log_.LogPath(), dir_.path() + "\\TEMP\\DadozoVavireINFOPRESS.log");
   log_.WriteLog("B");  // never restarted: created
-  EXPECT_EQ(ReadFile(LogFile("INFOPRESS")), "12/09/26 14:05:07 - B\r\n");
+  EXPECT_EQ(ReadFile(LogFile("INFOPRESS")), stamp_ + " - B\r\n");
 }
 
 TEST_F(RunLogTest, UnwritableFolderRaisesAndAddsNoMemoLine) {
+  if (!testing::IsPosixSystem())
+    GTEST_SKIP() << "on Windows a folder's read-only attribute does not stop writing in it";
   ASSERT_TRUE(std::filesystem::create_directory(dir_.path() + "/TEMP"));
   testing::SetFileMode(dir_.path() + "/TEMP", 0555);
   if (testing::Writable(dir_.path() + "/TEMP"))

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <iterator>
 
@@ -41,12 +42,14 @@ void RunReport::DescribeOutputFiles() {
 std::string IsoLocalTimeNow() {
   const std::tm now = platform::LocalTimeNow();
   char buffer[64];
-  const size_t n = std::strftime(buffer, sizeof(buffer), "%Y-%m-%dT%H:%M:%S%z", &now);
-  std::string text(buffer, n);
-  // strftime gives the offset as +hhmm; ISO 8601's extended form is +hh:mm.
-  if (text.size() >= 5 && (text[text.size() - 5] == '+' || text[text.size() - 5] == '-'))
-    text.insert(text.size() - 2, 1, ':');
-  return text;
+  const size_t n = std::strftime(buffer, sizeof(buffer), "%Y-%m-%dT%H:%M:%S", &now);
+  // ISO 8601's extended form of the offset: +hh:mm.
+  const int offset = platform::UtcOffsetMinutes(now);
+  const int magnitude = offset < 0 ? -offset : offset;
+  char zone[16];
+  std::snprintf(zone, sizeof(zone), "%c%02d:%02d", offset < 0 ? '-' : '+', magnitude / 60,
+                magnitude % 60);
+  return std::string(buffer, n) + zone;
 }
 
 namespace {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <regex>
 #include <utility>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/platform.h"
@@ -18,12 +20,19 @@
 namespace kalvex {
 namespace {
 
-using testing::CommandOutput;
 using ::testing::HasSubstr;
 using testing::ReadFile;
-using testing::ShellQuoted;
 using testing::TempDir;
 using testing::WriteFile;
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // The report written at `file`, read back.
 nlohmann::json ParsedReport(const std::string& file) {
@@ -134,14 +143,18 @@ TEST(RunReportTest, OutputFilesAreListedOnceWithSizeAndDigestAsTheyStand) {
   WriteFile(dir / "two.zip", "");
   report.DescribeOutputFiles();
   ASSERT_EQ(report.files.size(), 2u);
-  for (const ReportedFile& file : report.files) {
-    const std::string sum = CommandOutput("sha256sum " + ShellQuoted(file.path));
-    EXPECT_EQ(file.sha256, sum.substr(0, 64)) << file.path;
+  // The digests as sha256sum gives them.
+  EXPECT_EQ(report.files[0].path, dir / "one.xml");
+  EXPECT_EQ(report.files[0].sha256,
+            "91e3faafd322bcdf160f3f0ce886acb092b9b9e2a1e8526b40f21a8898a8700b");
+  EXPECT_EQ(report.files[1].sha256,
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  for (const ReportedFile& file : report.files)
     EXPECT_EQ(file.size, static_cast<int64_t>(ReadFile(file.path).size())) << file.path;
-  }
 }
 
 TEST(RunReportTest, WriteReplacesALinkAtTheReportNameWithoutWritingThroughIt) {
+  KALVEX_SKIP_UNLESS_LINKS();
   TempDir dir;
   WriteFile(dir / "elsewhere", "kept");
   testing::MakeSymbolicLink(dir / "elsewhere", dir / "r.json");
@@ -150,7 +163,7 @@ TEST(RunReportTest, WriteReplacesALinkAtTheReportNameWithoutWritingThroughIt) {
   WriteRunReport(dir / "r.json", report);
   EXPECT_EQ(ReadFile(dir / "elsewhere"), "kept");
   EXPECT_EQ(ParsedReport(dir / "r.json")["portail"], "INFOPRESS");
-  EXPECT_EQ(CommandOutput("ls " + ShellQuoted(dir.path())), "elsewhere\nr.json\n");
+  EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"elsewhere", "r.json"}));
 }
 
 TEST(RunReportTest, AFifoOrAFolderAtTheReportNameIsLeftAsItIs) {
@@ -172,13 +185,18 @@ TEST(RunReportTest, AFifoOrAFolderAtTheReportNameIsLeftAsItIs) {
   }
   EXPECT_EQ(platform::KindAt(dir / "fifo.json"), platform::PathKind::kFifo);
   EXPECT_EQ(platform::KindAt(dir / "folder.json"), platform::PathKind::kFolder);
-  EXPECT_EQ(CommandOutput("ls -a " + ShellQuoted(dir.path())), ".\n..\nfifo.json\nfolder.json\n");
+  EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"fifo.json", "folder.json"}));
 }
 
 TEST(RunReportTest, TimesAreLocalIso8601WithTheOffset) {
   EXPECT_TRUE(std::regex_match(IsoLocalTimeNow(),
                                std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
       << IsoLocalTimeNow();
+  // The offset as numbers, whatever the system's name of the zone.
+  testing::ScopedTimeZone india("IST-5:30");
+  EXPECT_THAT(IsoLocalTimeNow(), ::testing::EndsWith("+05:30"));
+  testing::ScopedTimeZone peru("PET5");
+  EXPECT_THAT(IsoLocalTimeNow(), ::testing::EndsWith("-05:00"));
 }
 
 TEST(StockGuardTest, MinimumIsAWholeNumberOrNothing) {

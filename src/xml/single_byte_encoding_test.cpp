@@ -1,13 +1,14 @@
 #include "xml/single_byte_encoding.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
+#include <unicode/utf8.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/system_converter.h"
 #include "test_support.h"
 #include "xml/xml_cursor.h"
 
@@ -18,26 +19,18 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-// What iconv itself makes of `in`; none when it refuses.
-std::optional<std::string> Iconv(const char* to, const char* from, std::string_view in) {
-  iconv_t cd = ::iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out(in.size() * 4 + 16, '\0');
-  char* src = const_cast<char*>(in.data());
-  size_t src_left = in.size();
-  char* dst = out.data();
-  size_t dst_left = out.size();
-  const bool ok = ::iconv(cd, &src, &src_left, &dst, &dst_left) != static_cast<size_t>(-1);
-  ::iconv_close(cd);
-  if (!ok) return std::nullopt;
-  out.resize(out.size() - dst_left);
+// What the system's converter itself (iconv on POSIX) makes of `in`; none when it refuses.
+std::optional<std::string> SystemConverted(const char* to, const char* from, std::string_view in) {
+  std::string out;
+  if (!platform::SystemConvert(to, from, in, &out)) return std::nullopt;
   return out;
 }
 
 std::string Utf8(uint32_t cp) {
-  const char le[4] = {static_cast<char>(cp), static_cast<char>(cp >> 8),
-                      static_cast<char>(cp >> 16), 0};
-  return *Iconv("UTF-8", "UTF-32LE", std::string_view(le, 4));
+  char bytes[4];
+  int32_t length = 0;
+  U8_APPEND_UNSAFE(bytes, length, static_cast<UChar32>(cp));
+  return std::string(bytes, static_cast<size_t>(length));
 }
 
 // Characters that are written as themselves in text and in attribute values.
@@ -63,7 +56,7 @@ TEST(SingleByteEncodingTest, SavesAndLoadsExactlyTheBytesOfIconv) {
     if (!WrittenAsIs(cp)) continue;
     const std::string utf8 = Utf8(cp);
     text += utf8;
-    const std::optional<std::string> byte = Iconv("ISO-8859-15", "UTF-8", utf8);
+    const std::optional<std::string> byte = SystemConverted("ISO-8859-15", "UTF-8", utf8);
     expected += byte ? *byte : "&#" + std::to_string(cp) + ";";
   }
   TempDir dir;
@@ -85,7 +78,7 @@ TEST(SingleByteEncodingTest, SavesAndLoadsExactlyTheBytesOfIconv) {
             "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n<r>" + body + "</r>\n");
   XMLCursorPtr in = CreateXMLCursor();
   in->Load(dir / "in.xml");
-  const std::optional<std::string> decoded = Iconv("UTF-8", "ISO-8859-15", body);
+  const std::optional<std::string> decoded = SystemConverted("UTF-8", "ISO-8859-15", body);
   ASSERT_TRUE(decoded);
   EXPECT_TRUE(in->GetValue(".") == *decoded);
 }

@@ -3,6 +3,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "platform/platform.h"
@@ -14,6 +15,12 @@ namespace kalvex {
 namespace {
 
 bool HasWildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
+
+// A path that starts at a root: "/a", or on Windows "C:/a" and "C:a" too.
+bool IsRooted(const std::string& written) {
+  const std::filesystem::path path(written);
+  return path.has_root_directory() || path.has_root_name();
+}
 
 std::string Slashes(std::string text) {
   std::replace(text.begin(), text.end(), '\\', '/');
@@ -35,7 +42,8 @@ std::string StripRoot(std::string name) {
   return name;
 }
 
-std::string Join(const std::string& folder, const std::string& name) {
+// A "/"-separated folder of a written specification and a name below it.
+std::string JoinWritten(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   if (folder.back() == '/') return folder + name;
   return folder + "/" + name;
@@ -47,8 +55,10 @@ class Selector {
     if (!options.root_dir.empty()) {
       std::string native = platform::NativePath(options.root_dir);
       if (platform::DirectoryExists(native)) {
-        root_native_ = platform::NormalPath(native);
-        while (root_native_.size() > 1 && root_native_.back() == '/') root_native_.pop_back();
+        root_ = platform::NormalPath(native);
+        while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+        // A drive's root keeps its separator ("C:/").
+        if (root_.size() == 2 && root_[1] == ':') root_ += '/';
       }
     }
   }
@@ -58,14 +68,14 @@ class Selector {
     if (spec.empty()) return;
     std::string written = Slashes(spec);
     std::string native;
-    if (!written.empty() && written[0] == '/') {
+    if (IsRooted(written)) {
       native = platform::NativePath(spec);
-    } else if (!root_native_.empty()) {
-      native = platform::NativePath(Join(root_native_, written));
+    } else if (!root_.empty()) {
+      native = platform::NativePath(JoinWritten(root_, written));
     } else {
       native = platform::NativePath(spec);
     }
-    size_t slash = native.find_last_of('/');
+    size_t slash = platform::LastPathSeparator(native);
     std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
     std::string last = slash == std::string::npos ? native : native.substr(slash + 1);
     size_t written_slash = written.find_last_of('/');
@@ -106,18 +116,19 @@ class Selector {
       size_t slash = relative.find_last_of('/');
       return slash == std::string::npos ? relative : relative.substr(slash + 1);
     }
-    if (options_.relative_to_root && !root_native_.empty()) {
-      std::string text = platform::AbsolutePath(Join(folder, relative));
-      std::string prefix = root_native_ == "/" ? root_native_ : root_native_ + "/";
+    if (options_.relative_to_root && !root_.empty()) {
+      std::string text =
+          platform::NormalPath(platform::AbsolutePath(platform::JoinPath(folder, relative)));
+      std::string prefix = root_.back() == '/' ? root_ : root_ + "/";
       if (text.rfind(prefix, 0) == 0) return text.substr(prefix.size());
     }
-    return StripRoot(platform::NormalPath(Join(written_folder, relative)));
+    return StripRoot(platform::NormalPath(JoinWritten(written_folder, relative)));
   }
 
   void AddFile(const std::string& folder, const std::string& written_folder,
                const std::string& relative_folder, const zip_platform::FolderEntry& entry) {
     SelectedFile file;
-    file.path = Join(folder, relative_folder + entry.name);
+    file.path = platform::JoinPath(folder, relative_folder + entry.name);
     file.entry_name = EntryName(folder, written_folder, relative_folder + entry.name);
     file.size = entry.size;
     file.mtime = entry.mtime;
@@ -137,7 +148,7 @@ class Selector {
             const std::string& relative_folder, const std::string& pattern) {
     std::vector<std::string> folders;
     for (const zip_platform::FolderEntry& entry :
-         zip_platform::ListFolder(Join(folder, relative_folder))) {
+         zip_platform::ListFolder(platform::JoinPath(folder, relative_folder))) {
       if (entry.hidden && !options_.hidden) continue;
       if (entry.regular_file) {
         if (MatchesPattern(entry.name, pattern)) {
@@ -156,7 +167,7 @@ class Selector {
   }
 
   const SelectionOptions& options_;
-  std::string root_native_;
+  std::string root_;  // RootDir as a "/"-separated normal path, when it is a folder
   Selection result_;
   std::set<std::string> names_;
   std::set<std::string> folder_names_;

@@ -1,6 +1,8 @@
 #include "zip/file_selection.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,11 @@ std::vector<std::string> EntryNames(const Selection& selection) {
   return names;
 }
 
+// An absolute path as an archive names it: "/"-separated, without its root.
+std::string WithoutRoot(const std::string& path) {
+  return std::filesystem::path(path).relative_path().generic_string();
+}
+
 // stage/a.txt, stage/B.JPG, stage/README, stage/.hidden, stage/sub/c.txt,
 // stage/sub/deep/d.jpg, stage/.secret/e.txt
 class FileSelectionTest : public ::testing::Test {
@@ -35,6 +42,8 @@ class FileSelectionTest : public ::testing::Test {
     WriteFile(stage_ + "/sub/c.txt", "gamma");
     WriteFile(stage_ + "/sub/deep/d.jpg", "delta");
     WriteFile(stage_ + "/.secret/e.txt", "epsilon");
+    testing::MarkHidden(stage_ + "/.hidden");
+    testing::MarkHidden(stage_ + "/.secret");
   }
   TempDir dir_;
   std::string stage_;
@@ -63,7 +72,7 @@ TEST_F(FileSelectionTest, FolderWithStarDotStarTakesThePlainFilesDirectlyInIt) {
   EXPECT_EQ(EntryNames(selection), (std::vector<std::string>{"B.JPG", "README", "a.txt"}));
   EXPECT_TRUE(selection.folders.empty());
   ASSERT_EQ(selection.files.size(), 3u);
-  EXPECT_EQ(selection.files[0].path, stage_ + "/B.JPG");
+  EXPECT_EQ(selection.files[0].path, platform::NativePath(stage_ + "/B.JPG"));
   EXPECT_EQ(selection.files[0].size, 10);
   EXPECT_EQ(selection.files[0].mtime, testing::ModificationTime(stage_ + "/B.JPG"));
 }
@@ -91,7 +100,7 @@ TEST_F(FileSelectionTest, HiddenFilesOnlyWhenAsked) {
             (std::vector<std::string>{".hidden", "B.JPG", "README", "a.txt"}));
   options.recurse = true;
   std::vector<std::string> names = EntryNames(SelectFiles({stage_ + "/*.txt"}, options));
-  EXPECT_NE(std::find(names.begin(), names.end(), dir_.path().substr(1) + "/stage/.secret/e.txt"),
+  EXPECT_NE(std::find(names.begin(), names.end(), WithoutRoot(stage_) + "/.secret/e.txt"),
             names.end());
 }
 
@@ -101,10 +110,10 @@ TEST_F(FileSelectionTest, RecursionKeepsTheFoldersAsWritten) {
   options.root_dir = dir_.path();
   Selection selection = SelectFiles({"stage\\*.txt"}, options);
   EXPECT_EQ(EntryNames(selection), (std::vector<std::string>{"stage/a.txt", "stage/sub/c.txt"}));
-  EXPECT_EQ(selection.files[1].path, dir_.path() + "/stage/sub/c.txt");
+  EXPECT_EQ(selection.files[1].path, platform::NativePath(dir_.path() + "/stage/sub/c.txt"));
   // An absolute specification loses its leading separator.
   Selection absolute = SelectFiles({stage_ + "/*.jpg"}, options);
-  std::string base = stage_.substr(1);
+  std::string base = WithoutRoot(stage_);
   EXPECT_EQ(EntryNames(absolute),
             (std::vector<std::string>{base + "/B.JPG", base + "/sub/deep/d.jpg"}));
 }
@@ -129,7 +138,7 @@ TEST_F(FileSelectionTest, ASecondFileOfTheSameNameIsLeftOut) {
   WriteFile(stage_ + "/sub/a.txt", "another alpha");
   Selection selection = SelectFiles({stage_ + "/a.txt", stage_ + "/sub/*.txt"}, {});
   EXPECT_EQ(EntryNames(selection), (std::vector<std::string>{"a.txt", "c.txt"}));
-  EXPECT_EQ(selection.files[0].path, stage_ + "/a.txt");
+  EXPECT_EQ(selection.files[0].path, platform::NativePath(stage_ + "/a.txt"));
   EXPECT_EQ(selection.duplicates, 1);
 }
 

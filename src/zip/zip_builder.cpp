@@ -314,6 +314,7 @@ int32_t TZip::Run::Execute() {
     else
       open_flags |= ZIP_TRUNCATE;  // no archive yet: the empty copy starts a new one
     library_temporary.emplace(work->path() + ".", kLibraryTemporarySuffix);
+    work->AllowReplacement();
   } catch (const IoError&) {
     throw ZipException(zip_text::UnableToCreate(zip_.zip_file_name_));
   }
@@ -441,7 +442,7 @@ void TZip::ReadDirectory() {
 
 std::string TZip::TracePath() const {
   std::string path = platform::ExecutablePath();
-  size_t slash = path.find_last_of('/');
+  size_t slash = platform::LastPathSeparator(path);
   size_t dot = path.find_last_of('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.erase(dot);
   return path + ".trace";

@@ -1,7 +1,13 @@
 #include "zip/zip_builder.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -24,6 +30,8 @@ using kalvex::testing::TempDir;
 using kalvex::testing::WriteFile;
 
 // ---- an independent reader: Info-ZIP's unzip and zipinfo ----
+// They do not run under Windows: there libzip reads the archive back instead, with its
+// consistency checks and every entry's CRC.
 
 struct CommandResult {
   int status = -1;
@@ -36,18 +44,78 @@ CommandResult RunCommand(const std::string& command) {
   return result;
 }
 
-// `unzip -t`: every entry's data checks out.
+struct ReaderDiscard {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using ReadArchive = std::unique_ptr<zip_t, ReaderDiscard>;
+
+ReadArchive OpenToRead(const std::string& archive) {
+  int error = 0;
+  return ReadArchive(zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+}
+
+// An entry read whole by libzip, which checks its CRC at the end; nothing on any error.
+std::optional<std::string> LibzipEntry(zip_t* archive, zip_uint64_t index,
+                                       const std::string& password) {
+  zip_file_t* file = password.empty()
+                         ? zip_fopen_index(archive, index, 0)
+                         : zip_fopen_index_encrypted(archive, index, 0, password.c_str());
+  if (file == nullptr) return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  zip_int64_t n;
+  while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
+    bytes.append(buffer, static_cast<size_t>(n));
+  const bool closed = zip_fclose(file) == 0;
+  if (n < 0 || !closed) return std::nullopt;
+  return bytes;
+}
+
+// `unzip -t`: every entry's data checks out (with the password, when given).
+bool ArchiveTestsOk(const std::string& archive, const std::string& password, std::string* report) {
+  if (testing::IsPosixSystem()) {
+    const std::string options = password.empty() ? "" : "-P " + ShellQuoted(password) + " ";
+    CommandResult r = RunCommand("unzip -t " + options + ShellQuoted(archive));
+    *report = r.output;
+    return r.status == 0 && r.output.find("No errors detected") != std::string::npos;
+  }
+  ReadArchive reader = OpenToRead(archive);
+  if (!reader) return false;
+  const zip_int64_t count = zip_get_num_entries(reader.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    if (!LibzipEntry(reader.get(), static_cast<zip_uint64_t>(i), password)) {
+      *report = "entry " + std::to_string(i) + " does not read back";
+      return false;
+    }
+  }
+  return true;
+}
+
 void ExpectArchiveTestsOk(const std::string& archive) {
-  CommandResult r = RunCommand("unzip -t " + ShellQuoted(archive));
-  EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("No errors detected"), std::string::npos) << r.output;
+  std::string report;
+  EXPECT_TRUE(ArchiveTestsOk(archive, "", &report)) << report;
 }
 
 // The bytes of one entry as unzip extracts them.
 std::string Extract(const std::string& archive, const std::string& entry,
                     const std::string& password = "") {
-  std::string options = password.empty() ? "" : "-P " + ShellQuoted(password) + " ";
-  return CommandOutput("unzip -p " + options + ShellQuoted(archive) + " " + ShellQuoted(entry));
+  if (testing::IsPosixSystem()) {
+    std::string options = password.empty() ? "" : "-P " + ShellQuoted(password) + " ";
+    return CommandOutput("unzip -p " + options + ShellQuoted(archive) + " " + ShellQuoted(entry));
+  }
+  ReadArchive reader = OpenToRead(archive);
+  const zip_int64_t index = reader ? zip_name_locate(reader.get(), entry.c_str(), 0) : -1;
+  if (index < 0) return {};
+  return LibzipEntry(reader.get(), static_cast<zip_uint64_t>(index), password).value_or("");
+}
+
+// True when the reader finds a sound archive without any entry.
+bool ReadAsEmptyArchive(const std::string& archive) {
+  if (testing::IsPosixSystem())
+    return RunCommand("zipinfo " + ShellQuoted(archive)).output.find("Empty zipfile.") !=
+           std::string::npos;
+  ReadArchive reader = OpenToRead(archive);
+  return reader && zip_get_num_entries(reader.get(), 0) == 0;
 }
 
 struct ListedEntry {
@@ -61,6 +129,18 @@ struct ListedEntry {
 // date, time, name.
 std::vector<ListedEntry> Zipinfo(const std::string& archive) {
   std::vector<ListedEntry> entries;
+  if (!testing::IsPosixSystem()) {
+    ReadArchive reader = OpenToRead(archive);
+    const zip_int64_t count = reader ? zip_get_num_entries(reader.get(), 0) : 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+      zip_stat_t stat;
+      if (zip_stat_index(reader.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0) continue;
+      entries.push_back({stat.name, static_cast<int64_t>(stat.size),
+                         static_cast<int64_t>(stat.comp_size),
+                         stat.comp_method == ZIP_CM_DEFLATE ? "defl" : "other"});
+    }
+    return entries;
+  }
   CommandResult r = RunCommand("zipinfo -l " + ShellQuoted(archive));
   std::istringstream lines(r.output);
   std::string line;
@@ -77,6 +157,15 @@ std::vector<ListedEntry> Zipinfo(const std::string& archive) {
     entries.push_back(e);
   }
   return entries;
+}
+
+// The names in a folder, sorted, as `ls -A` lists them.
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::vector<std::string> ListedNames(const std::string& archive) {
@@ -145,6 +234,7 @@ class ZipTest : public ::testing::Test {
               {"README", "no extension"}};
     for (const auto& [name, bytes] : files_) WriteFile(stage_ + "/" + name, bytes);
     WriteFile(stage_ + "/.hidden", "not for the portal");
+    testing::MarkHidden(stage_ + "/.hidden");
     WriteFile(stage_ + "/sub/inner.jpg", "below the staging folder");
     archive_ = dir_ / "123.zip";
   }
@@ -157,7 +247,9 @@ class ZipTest : public ::testing::Test {
 };
 
 TEST_F(ZipTest, StartsWithTheDocumentedDefaults) {
+  // The system's temporary folder: TMPDIR on POSIX, TMP on Windows.
   ScopedEnv tmp("TMPDIR", dir_.path().c_str());
+  ScopedEnv windows_tmp("TMP", dir_.path().c_str());
   TZip zip(ui_);
   EXPECT_EQ(zip.ZipFileName(), "");
   EXPECT_EQ(zip.Password(), "");
@@ -176,7 +268,7 @@ TEST_F(ZipTest, StartsWithTheDocumentedDefaults) {
   EXPECT_FALSE(zip.OnZEDBeginFileEvent || zip.OnZEDProgressEvent || zip.OnZEDEndBatchEvent ||
                zip.OnMergeProgress || zip.OnSpanProgress || zip.OnContentsChanged);
   ScopedEnv no_tmp("TMPDIR", nullptr);
-  EXPECT_EQ(TZip(ui_).TempDir(), "/tmp");
+  if (testing::IsPosixSystem()) EXPECT_EQ(TZip(ui_).TempDir(), "/tmp");
 }
 
 TEST_F(ZipTest, ANewNameOnAMissingPathCreatesTheEmptyArchive) {
@@ -195,8 +287,7 @@ TEST_F(ZipTest, ANewNameOnAMissingPathCreatesTheEmptyArchive) {
   EXPECT_EQ(zip.Password(), "");
   EXPECT_EQ(changes, 1);
   // Info-ZIP agrees that it is an archive without entries.
-  EXPECT_NE(RunCommand("zipinfo " + ShellQuoted(archive_)).output.find("Empty zipfile."),
-            std::string::npos);
+  EXPECT_TRUE(ReadAsEmptyArchive(archive_));
   // An empty name closes the component.
   zip.SetZipFileName("");
   EXPECT_EQ(zip.ZipFileName(), "");
@@ -383,8 +474,8 @@ TEST_F(ZipTest, EventsAndProgressWindowFollowTheBatch) {
   WriteFile(stage_ + "/123_1.jpg", RandomBytes(73000, 3));
   zip.FilesToAdd().push_back(stage_ + "/123_?.jpg");
   ASSERT_EQ(zip.Add(), 2);
-  const std::string one = stage_ + "/123_1.jpg";
-  const std::string two = stage_ + "/123_2.jpg";
+  const std::string one = platform::NativePath(stage_ + "/123_1.jpg");
+  const std::string two = platform::NativePath(stage_ + "/123_2.jpg");
   EXPECT_EQ(events, (std::vector<std::string>{"begin " + one + " 73000 2 126000", "progress " + one,
                                               "begin " + two + " 53000 2 126000", "progress " + two,
                                               "end 0 2 126000"}));
@@ -431,7 +522,7 @@ TEST_F(ZipTest, CancelFromTheBeginFileEventLeavesTheArchiveAsItWas) {
   EXPECT_EQ(zip.RootDir(), "");
   ExpectArchiveTestsOk(archive_);
   // No temporary file is left beside the archive.
-  EXPECT_EQ(RunCommand("ls -A " + ShellQuoted(dir_.path())).output, "123.zip\nstage\n");
+  EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{"123.zip", "stage"}));
 
   // The next run starts afresh.
   zip.OnZEDBeginFileEvent = nullptr;
@@ -443,7 +534,8 @@ TEST_F(ZipTest, CancelFromTheBeginFileEventLeavesTheArchiveAsItWas) {
 TEST_F(ZipTest, TheCancelButtonStopsTheRun) {
   TZip zip(ui_);
   zip.SetZipFileName(archive_);
-  ui_.cancel_on_text = stage_ + "/123_2.jpg";  // pressed while the second file is written
+  // Pressed while the second file is written.
+  ui_.cancel_on_text = platform::NativePath(stage_ + "/123_2.jpg");
   zip.FilesToAdd().push_back(stage_ + "/*.*");
   EXPECT_EQ(zip.Add(), 0);
   EXPECT_TRUE(zip.Cancelled());
@@ -463,7 +555,7 @@ TEST_F(ZipTest, ACancelAfterTheArchiveWasWrittenPutsTheBackupBack) {
   std::vector<std::string> seen;
   zip.OnZEDEndBatchEvent = [&](TZip& sender, int32_t, int32_t, int32_t) {
     // The backup copy lies in TempDir while the run lasts.
-    seen.push_back(RunCommand("ls " + ShellQuoted(zip.TempDir())).output.substr(0, 3));
+    for (const std::string& name : FolderNames(zip.TempDir())) seen.push_back(name.substr(0, 3));
     sender.SetCancelled(true);
   };
   zip.FilesToAdd().push_back(stage_ + "/123.csv");
@@ -471,7 +563,7 @@ TEST_F(ZipTest, ACancelAfterTheArchiveWasWrittenPutsTheBackupBack) {
   EXPECT_EQ(seen, (std::vector<std::string>{"zzz"}));
   EXPECT_EQ(ReadFile(archive_), before);
   EXPECT_EQ(ContentNames(zip), (std::vector<std::string>{"README"}));
-  EXPECT_EQ(RunCommand("ls -A " + ShellQuoted(zip.TempDir())).output, "");
+  EXPECT_TRUE(FolderNames(zip.TempDir()).empty());
 
   // An archive that was gone before Add is gone again.
   std::remove(archive_.c_str());
@@ -535,6 +627,7 @@ TEST_F(ZipTest, FolderOptionsKeepNamesBelowTheRootAndStoreFolders) {
   TZip zip(ui_);
   zip.SetZipFileName(archive_);
   WriteFile(stage_ + "/sub/.dot.jpg", "hidden photo");
+  testing::MarkHidden(stage_ + "/sub/.dot.jpg");
   zip.SetAddOptions(TZip::kAddUpdate | TZip::kAddRecurse | TZip::kAddRootDir |
                     TZip::kAddFolderEntries);
   zip.SetRootDir(dir_.path());
@@ -564,14 +657,15 @@ TEST_F(ZipTest, APasswordEncryptsTheAddedFiles) {
   ASSERT_EQ(zip.Count(), 1);
   EXPECT_EQ(zip.Contents()[0].encrypted, 1);
   EXPECT_EQ(Extract(archive_, "123.csv", "s3cret"), files_[0].second);
-  EXPECT_EQ(RunCommand("unzip -t -P s3cret " + ShellQuoted(archive_)).status, 0);
-  EXPECT_NE(RunCommand("unzip -t -P wrong " + ShellQuoted(archive_)).status, 0);
+  std::string report;
+  EXPECT_TRUE(ArchiveTestsOk(archive_, "s3cret", &report)) << report;
+  EXPECT_FALSE(ArchiveTestsOk(archive_, "wrong", &report));
 }
 
 TEST_F(ZipTest, TheTraceFileTellsWhatTheRunDid) {
   const std::string trace = [] {
-    std::string exe = platform::ExecutablePath();
-    return exe + ".trace";  // the test executable has no extension
+    // The executable's name without its extension (".exe" on Windows), + ".trace".
+    return std::filesystem::path(platform::ExecutablePath()).replace_extension(".trace").string();
   }();
   std::remove(trace.c_str());
   TZip zip(ui_);
@@ -667,6 +761,8 @@ TEST_F(ZipTest, AnArchiveOfMoreEntriesThanAClassicOneCountsIsReadAndAddedTo) {
   // cheap to make and remove; Info-ZIP packs them (deflating 70,000 entries in this
   // process would take minutes under the sanitizers), then the component reads the
   // archive, adds the vehicle file, and reads back what libzip wrote.
+  if (!testing::IsPosixSystem())
+    GTEST_SKIP() << "Info-ZIP's zip, which packs the 70,000 entries, does not run on Windows";
   constexpr int kFiles = 70000;
   const std::string many = dir_ / "many";
   ASSERT_TRUE(platform::ForceDirectories(many));

@@ -51,8 +51,18 @@ void FakeClock::Set(int year, int month, int day, int hour, int minute, int seco
   now_.tm_yday = copy.tm_yday;
 }
 
+namespace {
+
+// A UTF-8 path as the standard library takes it (on Windows a narrow string would be read
+// in the ANSI code page).
+std::filesystem::path Utf8Path(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+}  // namespace
+
 std::string ReadFile(const std::string& native_path) {
-  std::ifstream in(native_path, std::ios::binary);
+  std::ifstream in(Utf8Path(native_path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + native_path);
   std::ostringstream s;
   s << in.rdbuf();
@@ -60,15 +70,15 @@ std::string ReadFile(const std::string& native_path) {
 }
 
 void WriteFile(const std::string& native_path, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(native_path).parent_path());
-  std::ofstream out(native_path, std::ios::binary | std::ios::trunc);
+  std::filesystem::create_directories(Utf8Path(native_path).parent_path());
+  std::ofstream out(Utf8Path(native_path), std::ios::binary | std::ios::trunc);
   out << bytes;
   if (!out) throw std::runtime_error("cannot write " + native_path);
 }
 
 bool PathExists(const std::string& native_path) {
   std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(native_path, ec));
+  return std::filesystem::exists(std::filesystem::symlink_status(Utf8Path(native_path), ec));
 }
 
 XMLCursorPtr ParsedFile(const std::string& path) {

@@ -168,4 +168,37 @@ class SilentServer {
 // A port on 127.0.0.1 where nothing listens (just released by the system).
 int ClosedPort();
 
+// --- Links and time zones
+
+// True when symbolic links can be made here (tested once per process). Wine 8 answers
+// success to CreateSymbolicLinkW and makes nothing; Windows itself makes them.
+bool MakesSymbolicLinks();
+
+// The first statement of a test that makes symbolic links.
+#define KALVEX_SKIP_UNLESS_LINKS()                                                          \
+  if (!::kalvex::testing::MakesSymbolicLinks())                                             \
+  GTEST_SKIP() << "no symbolic link can be made here: Wine 8 makes none (a limit of Wine, " \
+                  "not of Windows)"
+
+// Puts this process's local time in another zone for the life of the object, written as
+// both C runtimes read the TZ variable ("EST5EDT", "IST-5:30"), then back as it was.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const std::string& zone);
+  ~ScopedTimeZone();
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+// Makes a file hidden to listings: on POSIX its name beginning with a dot does it (nothing
+// to do); on Windows the hidden attribute does.
+void MarkHidden(const std::string& path);
+
+// Windows' counterpart of a FIFO: a named pipe "\\.\pipe\kalvex-<pid>-<name>" that
+// waits for a client until the process ends; gives its path (Windows only).
+std::string MakeNamedPipe(const std::string& name);
+
 }  // namespace kalvex::testing

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -335,6 +336,25 @@ int ClosedPort() {
   int port = 0;
   ::close(BindLoopback(&port));
   return port;
+}
+
+bool MakesSymbolicLinks() { return true; }
+
+ScopedTimeZone::ScopedTimeZone(const std::string& zone) {
+  if (const char* value = std::getenv("TZ")) previous_ = value;
+  SetEnvironmentVariable("TZ", zone);
+  ::tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+  SetEnvironmentVariable("TZ", previous_);
+  ::tzset();
+}
+
+void MarkHidden(const std::string&) {}
+
+std::string MakeNamedPipe(const std::string& name) {
+  throw std::runtime_error("named pipe " + name + ": Windows only (POSIX has FIFOs)");
 }
 
 }  // namespace kalvex::testing

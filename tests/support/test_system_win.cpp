@@ -16,6 +16,7 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <sys/utime.h>
+#include <time.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -370,6 +371,60 @@ int ClosedPort() {
   int port = 0;
   ::closesocket(BindLoopback(&port));
   return port;
+}
+
+bool MakesSymbolicLinks() {
+  static const bool makes = [] {
+    try {
+      const std::string folder = MakeUniqueTemporaryFolder("kalvex-link-");
+      const std::string target = folder + "\\target";
+      const std::string link = folder + "\\link";
+      ::CreateDirectoryW(Wide(target).c_str(), nullptr);
+      bool made = true;
+      try {
+        MakeSymbolicLink(target, link);
+      } catch (const std::runtime_error&) {
+        made = false;
+      }
+      ::RemoveDirectoryW(Wide(link).c_str());
+      ::RemoveDirectoryW(Wide(target).c_str());
+      ::RemoveDirectoryW(Wide(folder).c_str());
+      return made;
+    } catch (const std::runtime_error&) {
+      return false;
+    }
+  }();
+  return makes;
+}
+
+ScopedTimeZone::ScopedTimeZone(const std::string& zone) {
+  if (const char* value = std::getenv("TZ")) previous_ = value;
+  SetEnvironmentVariable("TZ", zone);
+  ::_tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+  SetEnvironmentVariable("TZ", previous_);
+  ::_tzset();
+}
+
+void MarkHidden(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      !::SetFileAttributesW(Wide(path).c_str(), attributes | FILE_ATTRIBUTE_HIDDEN))
+    Fail("SetFileAttributesW", path);
+}
+
+std::string MakeNamedPipe(const std::string& name) {
+  static std::vector<HANDLE> held;  // the pipes stay until the process ends
+  const std::string path =
+      "\\\\.\\pipe\\kalvex-" + std::to_string(::GetCurrentProcessId()) + "-" + name;
+  const HANDLE pipe =
+      ::CreateNamedPipeW(Wide(path).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
+                         PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+  if (pipe == INVALID_HANDLE_VALUE) Fail("CreateNamedPipeW", path);
+  held.push_back(pipe);
+  return path;
 }
 
 }  // namespace kalvex::testing
