@@ -168,4 +168,43 @@ class SilentServer {
 // A port on 127.0.0.1 where nothing listens (just released by the system).
 int ClosedPort();
 
+// --- Programs of the build machine
+
+// The tests' servers and tools (/usr/bin/python3, /usr/bin/openssl) are programs of the
+// machine the tests are built on. Under Wine they are Unix programs: a Windows process
+// starts them, but gets no handle to wait for them or stop them, and they take Unix paths.
+
+// True when this Windows program runs under Wine.
+bool RunsUnderWine();
+
+// The file name of a program built for this system ("kalvex" -> "kalvex.exe" on Windows).
+std::string ProgramFileName(const std::string& stem);
+
+// A native path as the build machine's programs name it (the same path on POSIX, its Unix
+// path under Wine). The path or at least its folder must exist.
+std::string HostPath(const std::string& native_path);
+
+// A program of the build machine, argv[0] its path there, arguments as it takes them
+// (host paths). Its standard input and output are the null device, its error output goes
+// to error_file (native path; empty: the null device). Owns it: a program still running
+// when the object goes is killed and waited for. Throws when it cannot start.
+class HostProcess {
+ public:
+  explicit HostProcess(const std::vector<std::string>& argv, const std::string& error_file = "");
+  ~HostProcess();
+  HostProcess(const HostProcess&) = delete;
+  HostProcess& operator=(const HostProcess&) = delete;
+
+  // Waits for the end; the exit code (-1 when a signal ended it).
+  int Wait();
+  // True, with the exit code, when the program has ended; never waits.
+  bool HasEnded(int* exit_code = nullptr);
+  void Stop();  // SIGTERM
+  void Kill();  // SIGKILL, then waited for
+
+ private:
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+};
+
 }  // namespace kalvex::testing
