@@ -74,8 +74,8 @@ std::string ShellQuoted(const std::string& text);
 
 // The stop requests a run answers by removing its files in the making and ending.
 enum class StopRequest { kInterrupt, kTerminate, kHangUp };
-// The signal number of the request (POSIX only), and the exit code of a run ended by
-// it: 128 + that number.
+// The signal number of the request (on Windows, of the signal its console event stands
+// for), and the exit code of a run ended by it: 128 + that number.
 int StopSignalNumber(StopRequest request);
 int ExitCodeOnStop(StopRequest request);
 // Sends the request to this very process (POSIX only).
@@ -206,5 +206,9 @@ class HostProcess {
   struct Handle;
   std::unique_ptr<Handle> handle_;
 };
+
+// A program's captured standard output or error with its line ends as "\n": on Windows the
+// C runtime writes each "\n" of a text stream as CR LF.
+std::string CapturedText(const std::string& bytes);
 
 }  // namespace kalvex::testing

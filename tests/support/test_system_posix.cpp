@@ -366,4 +366,6 @@ void HostProcess::Stop() { handle_->process->Stop(StopRequest::kTerminate); }
 
 void HostProcess::Kill() { handle_->process->Kill(); }
 
+std::string CapturedText(const std::string& bytes) { return bytes; }
+
 }  // namespace kalvex::testing

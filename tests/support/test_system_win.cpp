@@ -229,9 +229,21 @@ std::string CommandOutput(const std::string& command, int* status) {
 
 std::string ShellQuoted(const std::string& text) { return "\"" + text + "\""; }
 
-int StopSignalNumber(StopRequest) { NotAvailable("signal numbers"); }
+// A run ends on a console event as on the POSIX signal the event stands for: Ctrl+C as
+// SIGINT, Ctrl+Break (what Process::Stop sends) as SIGTERM, the console closed as SIGHUP.
+int StopSignalNumber(StopRequest request) {
+  switch (request) {
+    case StopRequest::kInterrupt:
+      return 2;
+    case StopRequest::kTerminate:
+      return 15;
+    case StopRequest::kHangUp:
+      return 1;
+  }
+  return 15;
+}
 
-int ExitCodeOnStop(StopRequest) { NotAvailable("exit code of a stop signal"); }
+int ExitCodeOnStop(StopRequest request) { return 128 + StopSignalNumber(request); }
 
 void SendStopToSelf(StopRequest) { NotAvailable("a stop signal to the process itself"); }
 
@@ -514,6 +526,14 @@ void HostProcess::Kill() {
   if (HasEnded()) return;
   StartUnixProgram({"/bin/kill", "-KILL", std::to_string(handle_->pid)});
   Wait();
+}
+
+std::string CapturedText(const std::string& bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
+  return text;
 }
 
 }  // namespace kalvex::testing
