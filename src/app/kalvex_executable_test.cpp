@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <vector>
 
 #include "platform/platform.h"
 #include "runcontrol/run_driver.h"
@@ -28,24 +33,32 @@ struct RunResult {
 // Copies the executable into dir/bin, beside a Kalvex.ini when ini_text is given.
 std::string InstallKalvex(const TempDir& dir, const char* ini_text) {
   const std::string bin = dir.path() + "/bin";
-  const std::string cmd =
-      "mkdir -p '" + bin + "' && cp '" + BinaryDir() + "/src/app/kalvex' '" + bin + "/'";
-  EXPECT_EQ(testing::ShellCommand(cmd), 0);
+  const std::string exe = bin + "/" + testing::ProgramFileName("kalvex");
+  std::filesystem::create_directories(bin);
+  std::filesystem::copy_file(BinaryDir() + "/src/app/" + testing::ProgramFileName("kalvex"), exe,
+                             std::filesystem::copy_options::overwrite_existing);
   if (ini_text) testing::WriteFile(bin + "/Kalvex.ini", ini_text);
-  return bin + "/kalvex";
+  return exe;
 }
 
-// env: more "NAME=value" settings for the run.
+// args: the words of the command line's tail; env: more NAME=value settings for the run.
 RunResult RunKalvex(const TempDir& dir, const std::string& args, const char* ini_text = "",
                     const std::string& env = "") {
-  const std::string exe = InstallKalvex(dir, ini_text);
-  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + env + " Windir='" + dir.path() +
-                          "' '" + exe + "' " + args + " >'" + dir.path() + "/out' 2>'" +
-                          dir.path() + "/err'";
+  std::vector<std::string> argv = {InstallKalvex(dir, ini_text)};
+  std::istringstream words(args);
+  for (std::string word; words >> word;) argv.push_back(word);
+  testing::ProcessOptions options;
+  options.output_file = dir.path() + "/out";
+  options.error_file = dir.path() + "/err";
+  options.environment = {
+      {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"Windir", dir.path()}};
+  if (const size_t equals = env.find('='); equals != std::string::npos)
+    options.environment.emplace_back(env.substr(0, equals), env.substr(equals + 1));
+  testing::Process run(argv, options);
   RunResult r;
-  r.exit_code = testing::ShellCommand(cmd);
-  r.out = ReadFile(dir / "out");
-  r.err = ReadFile(dir / "err");
+  r.exit_code = testing::WaitWithin(run, std::chrono::minutes(2));
+  r.out = testing::CapturedText(ReadFile(dir / "out"));
+  r.err = testing::CapturedText(ReadFile(dir / "err"));
   return r;
 }
 
@@ -88,7 +101,8 @@ TEST(KalvexExecutableTest, MissingIniIsLoggedWithoutPortal) {
   RunResult r = RunKalvex(dir, "--console FOO", nullptr);
   EXPECT_EQ(r.exit_code, 2);
   const std::string log = ReadFile(dir.path() + "/TEMP/DadozoVavire.log");
-  EXPECT_NE(log.find(" - Fichier INI non trouvé : " + dir.path() + "/bin/Kalvex.ini\r\n"),
+  EXPECT_NE(log.find(" - Fichier INI non trouvé : " +
+                     platform::NativePath(dir.path() + "/bin/Kalvex.ini") + "\r\n"),
             std::string::npos)
       << log;
 }
@@ -104,6 +118,8 @@ std::string FrenchToday() {
 }
 
 TEST(KalvexExecutableTest, TheLogDateFollowsTheUsersLocale) {
+  if (!testing::IsPosixSystem())
+    GTEST_SKIP() << "on Windows the date follows the user's regional settings, not LC_ALL";
   const std::string before = FrenchToday();
   if (before.empty())
     GTEST_SKIP() << "locale fr_FR.UTF-8 not generated on this machine (scripts/bootstrap "

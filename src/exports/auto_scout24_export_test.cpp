@@ -13,6 +13,7 @@
 #include "export_test_fixture.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
+#include "platform/platform.h"
 #include "zip/zip_builder.h"
 
 namespace kalvex {
@@ -273,8 +274,8 @@ TEST_F(AutoScout24ExportTest, AStagingFolderThatIsAFileEndsTheRunWithoutArchive)
     driver_.RunExport("AUTOSCOUT24");
     FAIL() << "no error";
   } catch (const IoError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Erreur d'entrée/sortie 20 (Ce n'est pas un dossier) : " + Staging());
+    EXPECT_EQ(std::string(e.what()), "Erreur d'entrée/sortie 20 (Ce n'est pas un dossier) : " +
+                                         platform::NativePath(Staging()));
   }
   EXPECT_EQ(ReadFile(Staging()), "not a folder");
   EXPECT_FALSE(PathExists(Archive()));
@@ -288,7 +289,12 @@ TEST_F(AutoScout24ExportTest, AStagingPathThroughALinkIsRefusedAndItsTargetKept)
   WriteFile(outside + "/a.jpg", "a");
   WriteFile(outside + "/AS24/b.jpg", "b");
   std::filesystem::create_directories(dir_.path() + "/TEMP");
-  std::filesystem::create_directory_symlink(outside, dir_.path() + "/TEMP/lnk");
+  try {
+    testing::MakeSymbolicLink(outside, dir_.path() + "/TEMP/lnk");
+  } catch (const std::runtime_error& e) {
+    if (testing::IsPosixSystem()) throw;
+    GTEST_SKIP() << "no folder link on this system: " << e.what();
+  }
   for (const char* value :
        {"\\Temp\\lnk", "\\Temp\\lnk\\", "\\Temp\\lnk/", "\\Temp\\lnk\\.", "\\Temp\\lnk\\AS24"}) {
     UseIni(std::string(kIni) + "PathTemp=" + value + "\n");

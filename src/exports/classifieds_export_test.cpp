@@ -10,6 +10,7 @@
 #include "export_test_fixture.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
+#include "platform/platform.h"
 
 namespace kalvex {
 namespace {
@@ -206,7 +207,8 @@ TEST_P(ClassifiedsExportTest, VehicleOutOfShapeIsRefusedBeforeAnyOutput) {
        "a ses éléments EqutInterieur et InfoComplement dans le désordre"},
   };
   UseIni(IniFor("User=depot\n"));
-  const std::string document = dir_.path() + "/TEMP/Kalvex/" + VehicleDocumentName(GetParam().name);
+  const std::string document =
+      platform::NativePath(dir_.path() + "/TEMP/Kalvex/" + VehicleDocumentName(GetParam().name));
   for (const auto& [fields, what] : cases) {
     WriteDocument(OneVehicle(fields));
     try {
@@ -227,7 +229,8 @@ TEST_P(ClassifiedsExportTest, VehicleOutOfShapeIsRefusedBeforeAnyOutput) {
 // root `annonces`, as any other record set would.
 TEST_P(ClassifiedsExportTest, OtherRecordSetUnderTheRootIsRefusedBeforeAnyOutput) {
   UseIni(IniFor("User=depot\n"));
-  const std::string document = dir_.path() + "/TEMP/Kalvex/" + VehicleDocumentName(GetParam().name);
+  const std::string document =
+      platform::NativePath(dir_.path() + "/TEMP/Kalvex/" + VehicleDocumentName(GetParam().name));
   for (const char* set : {"AgenceS", "COORDONNEESS"}) {
     std::string text = OneVehicle("<EqutInterieur/><InfoComplement/>");
     text.insert(text.find("</document>"), "<" + std::string(set) + "/>");

@@ -38,7 +38,7 @@ class ExportRunTest : public ::testing::Test, public testing::ExportFixture {
 
 TEST_F(ExportRunTest, WorkingFolderIsCreatedUnderWindirTemp) {
   EXPECT_EQ(run_.WorkingPath("x.xml"), dir_.path() + "\\TEMP\\Kalvex\\x.xml");
-  EXPECT_EQ(run_.DocumentName(), WorkingFolder() + "/ExpDatasParuVendu.xml");
+  EXPECT_EQ(run_.DocumentName(), platform::NativePath(WorkingFolder() + "/ExpDatasParuVendu.xml"));
   EXPECT_FALSE(PathExists(WorkingFolder()));
   run_.CreateWorkingFolder();
   EXPECT_TRUE(PathExists(WorkingFolder()));
@@ -214,9 +214,9 @@ TEST_F(ExportRunTest, ParseErrorOfARewrittenTextNamesItsDocument) {
     run_.RewriteAndSave(*doc, kept, {}, {IgnoringCase("<document>", "")}, {kept});
     FAIL() << "the rewritten text parsed";
   } catch (const XMLParseException& e) {
-    EXPECT_EQ(e.source(), "texte réécrit de " + WorkingFolder() + "/ExpDatasParuVendu.xml");
-    EXPECT_THAT(e.what(), HasSubstr(" in \"texte réécrit de " + WorkingFolder() +
-                                    "/ExpDatasParuVendu.xml\"\r\n"));
+    const std::string document = platform::NativePath(WorkingFolder() + "/ExpDatasParuVendu.xml");
+    EXPECT_EQ(e.source(), "texte réécrit de " + document);
+    EXPECT_THAT(e.what(), HasSubstr(" in \"texte réécrit de " + document + "\"\r\n"));
   }
 }
 
@@ -282,7 +282,7 @@ TEST_F(ExportRunTest, AFailedSaveStillReportsTheFilesItPutInPlace) {
       run_.Save(*document, {run_.WorkingPath("kept.xml"), run_.WorkingPath("blocked\\x.xml"),
                             run_.WorkingPath("old.xml")}),
       Error);
-  EXPECT_THAT(state_.report.output_paths, ElementsAre(folder + "/kept.xml"));
+  EXPECT_THAT(state_.report.output_paths, ElementsAre(platform::NativePath(folder + "/kept.xml")));
   EXPECT_EQ(ReadFile(folder + "/old.xml"), "an earlier run's");
 }
 

@@ -7,6 +7,7 @@
 
 #include "export_test_fixture.h"
 #include "exports/exporters.h"
+#include "platform/platform.h"
 
 namespace kalvex {
 namespace {
@@ -115,7 +116,7 @@ TEST_F(ParuVenduExportTest, RunWritesThePortalFileTwiceAndLogsOnlyTheSummary) {
   EXPECT_THAT(saved, Not(HasSubstr("Alias")));
   EXPECT_THAT(saved, Not(HasSubstr("sold_1")));
 
-  const std::string shown = WorkingFolder() + "/FerlaneDatasVO-20261209.xml";
+  const std::string shown = platform::NativePath(WorkingFolder() + "/FerlaneDatasVO-20261209.xml");
   EXPECT_THAT(LogTexts(ReadFile(LogFile("PARUVENDU"))),
               ElementsAre("Nb Images Mises à jour : 1 photos --- ",
                           "Début Transfert : " + shown + " - 2 VO - 3 photos",

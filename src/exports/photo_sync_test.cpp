@@ -195,7 +195,7 @@ TEST_F(PhotoSyncTest, UnreachableServerSendsNothingAndEveryLocalFileIsNotSent) {
 std::vector<std::string> Tree(const std::string& folder) {
   std::vector<std::string> paths;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-    paths.push_back(entry.path().lexically_relative(folder).string());
+    paths.push_back(entry.path().lexically_relative(folder).generic_string());
   std::sort(paths.begin(), paths.end());
   return paths;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "export_test_fixture.h"
+#include "platform/platform.h"
 #include "zip/zip_builder.h"
 
 namespace kalvex {
@@ -218,7 +219,7 @@ class SitAutoProRefusalTest : public SitAutoProExportTest,
 
 TEST_P(SitAutoProRefusalTest, EndsTheRunBeforeAnyOutput) {
   WriteDocument("SitAutoPro", Document(Vehicle(1, ";Clim;") + GetParam().vehicles));
-  const std::string document = WorkingFolder() + "/ExpDatasSitAutoPro.xml";
+  const std::string document = platform::NativePath(WorkingFolder() + "/ExpDatasSitAutoPro.xml");
   try {
     driver_.RunExport("SITAUTOPRO");
     FAIL() << "no error";
@@ -300,8 +301,9 @@ TEST_F(SitAutoProExportTest, RootHoldsOnlyTheSetsTheFileIsMadeOf) {
       driver_.RunExport("SITAUTOPRO");
       FAIL() << "accepted: " << text;
     } catch (const Error& e) {
-      EXPECT_EQ(e.what(),
-                "Export refusé, " + WorkingFolder() + "/ExpDatasSitAutoPro.xml : " + what + ".");
+      EXPECT_EQ(e.what(), "Export refusé, " +
+                              platform::NativePath(WorkingFolder() + "/ExpDatasSitAutoPro.xml") +
+                              " : " + what + ".");
     }
     EXPECT_THAT(photos_.synced, ::testing::IsEmpty());
     EXPECT_FALSE(PathExists(DatedFile()));

@@ -12,6 +12,7 @@
 
 #include "export_test_fixture.h"
 #include "exports/text_rewrite.h"
+#include "platform/platform.h"
 
 namespace kalvex {
 namespace {
@@ -280,10 +281,12 @@ TEST_P(TopAnnoncesRefusalTest, EndsTheRunBeforeAnyOutput) {
     Run(Document(Vehicle("401") + refusal.vehicle, Link("402", "402_1")));
     FAIL() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(e.what(), refusal.what == nullptr
-                            ? refusal.error
-                            : "Export refusé, " + WorkingFolder() +
-                                  "/ExpDatasTopAnnonces.xml : " + refusal.what + ".");
+    EXPECT_EQ(e.what(),
+              refusal.what == nullptr
+                  ? refusal.error
+                  : "Export refusé, " +
+                        platform::NativePath(WorkingFolder() + "/ExpDatasTopAnnonces.xml") + " : " +
+                        refusal.what + ".");
   }
   EXPECT_FALSE(window_.AutoClose());
   EXPECT_THAT(WorkingFiles(), ElementsAre("ExpDatasTopAnnonces.xml"));
@@ -299,8 +302,9 @@ TEST_F(TopAnnoncesExportTest, OtherRecordSetUnderTheRootIsRefusedBeforeAnyOutput
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Export refusé, " + WorkingFolder() +
-                  "/ExpDatasTopAnnonces.xml : l'élément AgenceS se trouve sous document, qui ne "
+              "Export refusé, " +
+                  platform::NativePath(WorkingFolder() + "/ExpDatasTopAnnonces.xml") +
+                  " : l'élément AgenceS se trouve sous document, qui ne "
                   "peut contenir que DataVOS, LiensImagesS, LiensEquipementsS et Aliases.");
   }
   EXPECT_THAT(photos_.synced, ::testing::IsEmpty());

@@ -6,8 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
+
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "ftp/ftp_test_harness.h"
 #include "test_certificates.h"
@@ -85,6 +88,9 @@ class SecureTransferTest : public ::testing::TestWithParam<TransferCase> {};
 
 TEST_P(SecureTransferTest, PhotosAndPortalFileArriveOverTheChosenConnections) {
   const TransferCase& c = GetParam();
+  if (c.tls != TlsMode::kOff && testing::RunsUnderWine())
+    GTEST_SKIP() << "Wine's Schannel fails to read a TLS data connection the server closes "
+                    "(erreur de réception sur le réseau)";
   SecureServers s(c.certificate, {c.passive, c.tls, c.trust_test_ca ? Certificates().ca : ""});
   FtpTestServer& server = s.server;
   FtpHarness& h = s.h;
@@ -178,7 +184,15 @@ struct RefusalCase {
   ServerCertificate certificate;
   bool trust_test_ca;
   const char* reason;  // after "FTP IdFTP2 (host:port) : "
+  // The reason where the TLS library is Windows' Schannel, when it says less (nullptr:
+  // the same).
+  const char* schannel_reason = nullptr;
 };
+
+bool TlsLibraryIsSchannel() {
+  const char* library = curl_version_info(CURLVERSION_NOW)->ssl_version;
+  return library != nullptr && std::string(library).starts_with("Schannel");
+}
 
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 
@@ -186,6 +200,11 @@ class TlsRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(TlsRefusalTest, EndsLikeAFailedConnectionWithoutSendingTheLogin) {
   const RefusalCase& c = GetParam();
+  if (!c.trust_test_ca && c.certificate == ServerCertificate::kSignedByTestCa &&
+      testing::RunsUnderWine())
+    GTEST_SKIP() << "Wine's Schannel does not check a chain against the system's store";
+  const std::string reason =
+      TlsLibraryIsSchannel() && c.schannel_reason ? c.schannel_reason : c.reason;
   SecureServers s(c.certificate, {true, c.tls, c.trust_test_ca ? Certificates().ca : ""});
   FtpTestServer& server = s.server;
   FtpHarness& h = s.h;
@@ -196,7 +215,7 @@ TEST_P(TlsRefusalTest, EndsLikeAFailedConnectionWithoutSendingTheLogin) {
     FAIL() << "connected";
   } catch (const FtpError& error) {
     EXPECT_EQ(error.stage(), FtpError::Stage::kConnect);
-    EXPECT_THAT(error.what(), StartsWith("FTP IdFTP2 (" + server.HostField() + ") : " + c.reason));
+    EXPECT_THAT(error.what(), StartsWith("FTP IdFTP2 (" + server.HostField() + ") : " + reason));
     EXPECT_THAT(error.what(),
                 EndsWith(" ; connexion abandonnée, identifiant et mot de passe non envoyés"));
     EXPECT_THAT(h.MemoText(), HasSubstr("\nErreur : " + std::string(error.what()) + "\n"));
@@ -223,7 +242,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SelfSignedCertificate", TlsMode::kVerified, ServerCertificate::kSelfSigned,
                     true,
                     "le certificat du serveur 127.0.0.1 n'a pas pu être vérifié (certificat "
-                    "auto-signé)"},
+                    "auto-signé)",
+                    // Schannel does not tell a self-signed certificate from a chain's root.
+                    "le certificat du serveur 127.0.0.1 n'a pas pu être vérifié (chaîne de "
+                    "certificats signée par une autorité auto-signée inconnue)"},
         RefusalCase{"TestCaNotInTheSystemStore", TlsMode::kVerified,
                     ServerCertificate::kSignedByTestCa, false,
                     "le certificat du serveur 127.0.0.1 n'a pas pu être vérifié (l'autorité qui "

@@ -180,6 +180,8 @@ std::string TlsDetail(CURL* easy, CURLcode rc, const std::string& curl_words) {
   // libcurl checks the name itself, after a chain the TLS library found good.
   if (rc == CURLE_PEER_FAILED_VERIFICATION && curl_words.find("subject name") != std::string::npos)
     return ftp_text::kCertificateForAnotherName;
+  if (rc == CURLE_PEER_FAILED_VERIFICATION)
+    if (const char* french = ftp_text::CertificateProblemInWords(curl_words)) return french;
   return curl_words;
 }
 
@@ -715,7 +717,7 @@ void FtpSession::ThrowFailure(int result, FtpError::Stage stage) {
       reason = Trim(curl_->error_buffer);
     else if (curl_easy_getinfo(curl_->easy.get(), CURLINFO_OS_ERRNO, &os_error) == CURLE_OK &&
              os_error != 0 && rc == CURLE_COULDNT_CONNECT)
-      reason += " (" + platform::SystemErrorText(static_cast<int>(os_error)) + ")";
+      reason += " (" + platform::SystemErrorText(ftp_socket::ErrnoOfSocketError(os_error)) + ")";
   }
   // TLS could not be set up: said plainly, and when it failed on a new control
   // connection, that the login never went out.

@@ -113,6 +113,24 @@ const char* CertificateProblem(long verify_result) {
   }
 }
 
+const char* CertificateProblemInWords(const std::string& words) {
+  static const struct {
+    const char* words;
+    long verify_result;  // the OpenSSL result of the same problem
+  } kProblems[] = {
+      {"failed to match connection hostname", 62},
+      {"CERT_TRUST_IS_PARTIAL_CHAIN", 20},
+      {"SEC_E_UNTRUSTED_ROOT", 20},
+      // A root the store does not hold: the server's own certificate or the top of the
+      // chain it sent, which Schannel does not tell apart.
+      {"CERT_TRUST_IS_UNTRUSTED_ROOT", 19},
+  };
+  for (const auto& problem : kProblems)
+    if (words.find(problem.words) != std::string::npos)
+      return CertificateProblem(problem.verify_result);
+  return nullptr;
+}
+
 const char* MultiReason(int curlm_code) {
   switch (static_cast<CURLMcode>(curlm_code)) {
     case CURLM_OUT_OF_MEMORY:

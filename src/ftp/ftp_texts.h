@@ -135,6 +135,9 @@ inline constexpr char kCertificateForAnotherName[] =
 // What is wrong with a server's certificate (the TLS library's verification result), in
 // French; nullptr for a result without a text of ours.
 const char* CertificateProblem(long verify_result);
+// The same from the words of a TLS library that gives no verification result (Windows'
+// Schannel: "CERT_TRUST_IS_UNTRUSTED_ROOT"...); nullptr for words without a text of ours.
+const char* CertificateProblemInWords(const std::string& words);
 
 // "FTP <session> (<host:port>) : <reason>", then " - " and the server's last refusal.
 inline std::string SessionError(const std::string& session, const std::string& server,

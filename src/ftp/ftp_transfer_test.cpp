@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <regex>
 
 #include "ftp/ftp_test_harness.h"
 
@@ -397,10 +398,11 @@ TEST_F(ImageServerTest, AClosedPassiveDataPortIsNamedAsTheDataConnection) {
   h.link.SetSecurity(FtpServer::kImages, {/*passive=*/true, TlsMode::kOff, ""});
   WriteFile(h.Windir() + "/p1.jpg", "x");
   EXPECT_FALSE(h.ftp.SendImage(h.Windir() + "\\p1.jpg"));
-  EXPECT_THAT(h.MemoText(),
-              ::testing::ContainsRegex("\nErreur : FTP IdFTP1 \\(" + server->HostField() +
-                                       "\\) : connexion de données impossible vers "
-                                       "127\\.0\\.0\\.1:[0-9]+ \\(Connexion refusée\\)\n"));
+  // std::regex: GoogleTest's own on Windows knows no character class.
+  const std::regex data_failure("\nErreur : FTP IdFTP1 \\(" + server->HostField() +
+                                "\\) : connexion de données impossible vers "
+                                "127\\.0\\.0\\.1:[0-9]+ \\(Connexion refusée\\)\n");
+  EXPECT_TRUE(std::regex_search(h.MemoText(), data_failure)) << h.MemoText();
   EXPECT_THAT(h.MemoText(), Not(HasSubstr("connexion au serveur impossible")));
   // The control connection worked: the session is still logged in, the server not given up.
   EXPECT_TRUE(h.ftp.IdFTP1().Connected());

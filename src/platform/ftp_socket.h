@@ -13,4 +13,8 @@ bool IdleConnectionAlive(curl_socket_t socket);
 // nothing more can be sent on it (no QUIT) and nothing is waited for.
 void Drop(curl_socket_t socket);
 
+// The errno value (for platform::SystemErrorText) of the system's error code of a failed
+// socket call, as CURLINFO_OS_ERRNO gives it (on Windows a WSA code).
+int ErrnoOfSocketError(long os_error);
+
 }  // namespace kalvex::ftp_socket

@@ -21,4 +21,6 @@ void Drop(curl_socket_t socket) {
   if (socket != CURL_SOCKET_BAD) ::shutdown(socket, SHUT_RDWR);
 }
 
+int ErrnoOfSocketError(long os_error) { return static_cast<int>(os_error); }
+
 }  // namespace kalvex::ftp_socket

@@ -1,5 +1,7 @@
 #include <winsock2.h>
 
+#include <cerrno>
+
 #include "platform/ftp_socket.h"
 
 namespace kalvex::ftp_socket {
@@ -15,6 +17,27 @@ bool IdleConnectionAlive(curl_socket_t socket) {
 
 void Drop(curl_socket_t socket) {
   if (socket != CURL_SOCKET_BAD) ::shutdown(socket, SD_BOTH);
+}
+
+int ErrnoOfSocketError(long os_error) {
+  switch (os_error) {
+    case WSAECONNREFUSED:
+      return ECONNREFUSED;
+    case WSAETIMEDOUT:
+      return ETIMEDOUT;
+    case WSAECONNRESET:
+      return ECONNRESET;
+    case WSAEHOSTUNREACH:
+      return EHOSTUNREACH;
+    case WSAENETUNREACH:
+      return ENETUNREACH;
+    case WSAECONNABORTED:
+      return ECONNABORTED;
+    case WSAEADDRNOTAVAIL:
+      return EADDRNOTAVAIL;
+    default:
+      return static_cast<int>(os_error);
+  }
 }
 
 }  // namespace kalvex::ftp_socket

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -152,7 +153,12 @@ TEST_F(AutoScout24EndToEndTest, AStagingFolderThatHoldsOtherDataIsNeverEmptied) 
   const std::string home = dir_.path() + "/home";
   namespace fs = std::filesystem;
   // Windir/up is the folder above Windir: a way to every folder of the test.
-  fs::create_directory_symlink(dir_.path(), Windir() + "/up");
+  try {
+    testing::MakeSymbolicLink(dir_.path(), Windir() + "/up");
+  } catch (const std::runtime_error& e) {
+    if (testing::IsPosixSystem()) throw;
+    GTEST_SKIP() << "no folder link on this system: " << e.what();
+  }
   struct Case {
     std::string value;
     std::string sentinel_folder;  // the folder the value names

@@ -1,10 +1,16 @@
 #include "e2e_fixture.h"
 
+#include <zip.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <sstream>
 
 #include "platform/code_page.h"
+#include "platform/platform.h"
 
 namespace kalvex::testing {
 
@@ -14,18 +20,47 @@ namespace {
 // is started again rather than overwritten.
 std::string Install(const std::string& folder, const std::string& ini) {
   const std::string bin = folder + "/bin";
-  const std::string exe = bin + "/kalvex";
+  const std::string exe = bin + "/" + ProgramFileName("kalvex");
   if (!PathExists(exe)) {
-    const std::string copy = "mkdir -p " + ShellQuoted(bin) + " && cp " +
-                             ShellQuoted(BinaryDir() + "/src/app/kalvex") + " " +
-                             ShellQuoted(bin + "/");
-    EXPECT_EQ(ShellCommand(copy), 0);
+    std::filesystem::create_directories(bin);
+    std::filesystem::copy_file(BinaryDir() + "/src/app/" + ProgramFileName("kalvex"), exe);
   }
   WriteFile(bin + "/Kalvex.ini", ini);
   return exe;
 }
 
+// Words of a command line's tail, as a shell splits them: blanks part them, and a text
+// in single or double quotes (ShellQuoted) is one word.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  char quote = 0;
+  for (const char c : text) {
+    if (quote != 0) {
+      if (c == quote)
+        quote = 0;
+      else
+        word += c;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      in_word = true;
+    } else if (c == ' ') {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(word);
+  return words;
+}
+
 }  // namespace
+
+std::string EndToEndTest::Native(const std::string& path) { return platform::NativePath(path); }
 
 std::string EndToEndTest::RunLog(const std::string& portal_code) const {
   return ReadFile(Windir() + "/TEMP/DadozoVavire" + portal_code + ".log");
@@ -37,21 +72,23 @@ void EndToEndTest::WritePhoto(const std::string& folder, const std::string& file
 
 RunResult EndToEndTest::RunKalvex(const std::string& ini, const std::string& portal,
                                   const std::string& environment) {
-  const std::string exe = Install(dir_.path(), ini);
-  const std::string command =
-      "cd " + ShellQuoted(dir_.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " + environment +
-      " Windir=" + ShellQuoted(Windir()) + " timeout 120 " + ShellQuoted(exe) + " --console " +
-      portal + " </dev/null >" + ShellQuoted(dir_ / "out") + " 2>" + ShellQuoted(dir_ / "err");
+  std::vector<std::pair<std::string, std::optional<std::string>>> settings;
+  for (const std::string& setting : Words(environment)) {
+    const size_t equals = setting.find('=');
+    settings.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+  }
+  Process run = Launch(ini, portal, "run", Windir().c_str(), {}, settings);
   RunResult result;
-  result.exit_code = ShellCommand(command);
-  result.out = ReadFile(dir_ / "out");
-  result.err = ReadFile(dir_ / "err");
+  result.exit_code = WaitWithin(run, std::chrono::minutes(2));
+  result.out = CapturedText(ReadFile(dir_.path() + "/out-run"));
+  result.err = CapturedText(ReadFile(dir_.path() + "/err-run"));
   return result;
 }
 
-Process EndToEndTest::Launch(const std::string& ini, const std::string& portal,
-                             const std::string& tag, const char* windir,
-                             const std::vector<std::string>& options) {
+Process EndToEndTest::Launch(
+    const std::string& ini, const std::string& portal, const std::string& tag, const char* windir,
+    const std::vector<std::string>& options,
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& environment) {
   const std::string exe = Install(dir_.path(), ini);
   ProcessOptions settings;
   settings.working_folder = dir_.path();
@@ -60,17 +97,18 @@ Process EndToEndTest::Launch(const std::string& ini, const std::string& portal,
   settings.environment = {{"DISPLAY", std::nullopt},
                           {"WAYLAND_DISPLAY", std::nullopt},
                           {"Windir", windir ? std::optional<std::string>(windir) : std::nullopt}};
+  settings.environment.insert(settings.environment.end(), environment.begin(), environment.end());
   std::vector<std::string> argv = {exe, "--console"};
   argv.insert(argv.end(), options.begin(), options.end());
-  argv.push_back(portal);
+  for (const std::string& word : Words(portal)) argv.push_back(word);
   return Process(argv, settings);
 }
 
 RunResult EndToEndTest::Wait(Process& run, const std::string& tag) {
   RunResult result;
   result.exit_code = run.Wait();
-  result.out = ReadFile(dir_.path() + "/out-" + tag);
-  result.err = ReadFile(dir_.path() + "/err-" + tag);
+  result.out = CapturedText(ReadFile(dir_.path() + "/out-" + tag));
+  result.err = CapturedText(ReadFile(dir_.path() + "/err-" + tag));
   return result;
 }
 
@@ -112,23 +150,64 @@ std::string EndToEndTest::Latin9(const std::string& utf8) {
   return kalvex::FromUtf8(utf8, "ISO-8859-15");
 }
 
+namespace {
+
+struct ZipCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct ZipFileCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+std::unique_ptr<zip_t, ZipCloser> OpenArchive(const std::string& path) {
+  int error = 0;
+  return std::unique_ptr<zip_t, ZipCloser>(
+      zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+}
+
+// The bytes of entry `index`; false when it cannot be read whole, its CRC checked.
+bool ReadEntry(zip_t* archive, zip_uint64_t index, std::string& bytes) {
+  std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, index, 0));
+  if (!file) return false;
+  bytes.clear();
+  char buffer[8192];
+  zip_int64_t n;
+  while ((n = zip_fread(file.get(), buffer, sizeof buffer)) > 0)
+    bytes.append(buffer, static_cast<size_t>(n));
+  return n == 0;
+}
+
+}  // namespace
+
 bool EndToEndTest::UnzipTestsOk(const std::string& archive) {
-  int status = -1;
-  CommandOutput("unzip -t " + ShellQuoted(archive) + " 2>&1", &status);
-  return status == 0;
+  const auto opened = OpenArchive(archive);
+  if (!opened) return false;
+  const zip_int64_t count = zip_get_num_entries(opened.get(), 0);
+  std::string bytes;
+  for (zip_int64_t i = 0; i < count; ++i)
+    if (!ReadEntry(opened.get(), static_cast<zip_uint64_t>(i), bytes)) return false;
+  return count >= 0;
 }
 
 std::vector<std::string> EndToEndTest::ArchiveEntries(const std::string& archive) {
   std::vector<std::string> entries;
-  std::istringstream lines(CommandOutput("zipinfo -1 " + ShellQuoted(archive) + " 2>/dev/null"));
-  for (std::string line; std::getline(lines, line);) entries.push_back(line);
+  const auto opened = OpenArchive(archive);
+  if (!opened) return entries;
+  const zip_int64_t count = zip_get_num_entries(opened.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i)
+    if (const char* name = zip_get_name(opened.get(), static_cast<zip_uint64_t>(i), 0))
+      entries.push_back(name);
   std::sort(entries.begin(), entries.end());
   return entries;
 }
 
 std::string EndToEndTest::ArchiveEntry(const std::string& archive, const std::string& entry) {
-  return CommandOutput("unzip -p " + ShellQuoted(archive) + " " + ShellQuoted(entry) +
-                       " 2>/dev/null");
+  const auto opened = OpenArchive(archive);
+  std::string bytes;
+  if (!opened) return bytes;
+  const zip_int64_t index = zip_name_locate(opened.get(), entry.c_str(), 0);
+  if (index < 0 || !ReadEntry(opened.get(), static_cast<zip_uint64_t>(index), bytes)) return "";
+  return bytes;
 }
 
 }  // namespace kalvex::testing

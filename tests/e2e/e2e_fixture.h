@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ftp_server_fixture.h"
@@ -23,7 +25,9 @@ struct RunResult {
 
 class EndToEndTest : public ::testing::Test {
  protected:
-  std::string Windir() const { return dir_.path() + "/windows"; }
+  // A path in the system's native form, as the tool writes paths in its messages.
+  static std::string Native(const std::string& path);
+  std::string Windir() const { return Native(dir_.path() + "/windows"); }
   std::string WorkingFolder() const { return Windir() + "/TEMP/Kalvex"; }
   std::string Photos() const { return dir_.path() + "/photos"; }
   // The run log of a portal code.
@@ -33,9 +37,9 @@ class EndToEndTest : public ::testing::Test {
   static void WritePhoto(const std::string& folder, const std::string& file);
 
   // Runs the executable with Kalvex.ini beside it, in console mode, with the test's
-  // Windir and without display; standard output and error are captured. A run is
-  // bounded at two minutes (exit code 124 beyond). `environment` adds NAME='value'
-  // settings of its own.
+  // Windir and without display; standard output and error are captured. `portal` is the
+  // command line's tail (words, ShellQuoted where needed). A run is bounded at two
+  // minutes (exit code 124 beyond). `environment` adds NAME=value settings of its own.
   RunResult RunKalvex(const std::string& ini, const std::string& portal,
                       const std::string& environment = "");
 
@@ -43,8 +47,10 @@ class EndToEndTest : public ::testing::Test {
   // windir is nullptr), with `options` before the portal; its output goes to
   // dir/out-<tag> and dir/err-<tag>. A copy already running is started again rather
   // than overwritten.
-  Process Launch(const std::string& ini, const std::string& portal, const std::string& tag,
-                 const char* windir, const std::vector<std::string>& options = {});
+  Process Launch(
+      const std::string& ini, const std::string& portal, const std::string& tag, const char* windir,
+      const std::vector<std::string>& options = {},
+      const std::vector<std::pair<std::string, std::optional<std::string>>>& environment = {});
   // Waits for a started run to end.
   RunResult Wait(Process& run, const std::string& tag);
   RunResult Wait(Process&& run, const std::string& tag) { return Wait(run, tag); }
@@ -64,11 +70,12 @@ class EndToEndTest : public ::testing::Test {
   // UTF-8 text of Latin-1 letters and "€" in ISO-8859-15, as the back office writes it.
   static std::string Latin9(const std::string& utf8);
 
-  // `unzip -t` of an archive: true when every entry tests OK.
+  // True when the archive opens with its directory checked and every entry reads whole
+  // with its CRC.
   static bool UnzipTestsOk(const std::string& archive);
-  // The entry names of an archive as `zipinfo -1` lists them.
+  // The entry names of an archive, sorted.
   static std::vector<std::string> ArchiveEntries(const std::string& archive);
-  // The bytes of one entry, as `unzip -p` gives them.
+  // The bytes of one entry (empty when it cannot be read).
   static std::string ArchiveEntry(const std::string& archive, const std::string& entry);
 
   TempDir dir_;

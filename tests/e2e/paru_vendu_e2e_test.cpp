@@ -208,7 +208,7 @@ TEST_F(ParuVenduEndToEndTest, ExportsSynchronisesPhotosAndSendsThePortalFile) {
   }
 
   // The run log holds the summary only.
-  const std::string export_path = WorkingFolder() + "/" + outputs.export_file;
+  const std::string export_path = Native(WorkingFolder() + "/" + outputs.export_file);
   EXPECT_THAT(LogLineTexts(RunLog()),
               ElementsAre("Nb Images Mises à jour : 14 photos --- ",
                           "Début Transfert : " + export_path + " - 2 VO - 9 photos",
@@ -224,6 +224,9 @@ TEST_F(ParuVenduEndToEndTest, ExportsSynchronisesPhotosAndSendsThePortalFile) {
 }
 
 TEST_F(ParuVenduEndToEndTest, PhotosAndPortalFileGoOverTlsToSelfSignedServers) {
+  if (testing::RunsUnderWine())
+    GTEST_SKIP() << "Wine's Schannel fails to read a TLS data connection the server closes "
+                    "(erreur de réception sur le réseau)";
   // Both servers require TLS for the login and every transfer.
   FtpServerOptions image_options = ImageServerOptions();
   FtpServerOptions drop_options = DropOptions();
@@ -297,7 +300,7 @@ TEST_F(ParuVenduEndToEndTest, FailedUploadEndsTheRunWithExitCodeThree) {
 
   RunResult run = RunKalvex(Ini(images, drop.HostField(), ""));
   EXPECT_EQ(run.exit_code, 3) << run.err;
-  const std::string export_path = WorkingFolder() + "/" + FindOutputs().export_file;
+  const std::string export_path = Native(WorkingFolder() + "/" + FindOutputs().export_file);
   EXPECT_EQ(LogLineTexts(RunLog()).back(),
             "Transfert FTP : Erreur lors du transfert. Fichier VO actualisé transmis sur site "
             "FTP : PARUVENDU - " +
@@ -425,6 +428,9 @@ TEST_F(ParuVenduEndToEndTest, ASecondRunOfTheSamePortalStopsAtOnceAndTheFirstEnd
 }
 
 TEST_F(ParuVenduEndToEndTest, StopSignalEndsWithItsCodeAndLeavesNoTemporaryFile) {
+  if (testing::RunsUnderWine())
+    GTEST_SKIP() << "under Wine the run shares no console with the test: the Ctrl+Break "
+                    "event never reaches it";
   FtpTestServer images(ImageServerOptions());
   testing::SilentServer drop;  // the run waits on it, well after its saves
   PreparePhotos(images);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -14,11 +16,11 @@
 #include <thread>
 
 #include "e2e_fixture.h"
+#include "platform/file_digest.h"
 
 namespace kalvex {
 namespace {
 
-using testing::CommandOutput;
 using ::testing::ElementsAre;
 using testing::FtpServerOptions;
 using testing::FtpTestServer;
@@ -64,7 +66,33 @@ Report ReadReport(const std::string& file) {
 }
 
 std::string Sha256Sum(const std::string& file) {
-  return CommandOutput("sha256sum " + ShellQuoted(file)).substr(0, 64);
+  std::string digest;
+  int64_t size = 0;
+  return platform::FileSha256(file, digest, size) ? digest : "";
+}
+
+// What lies under `folder` outside the tool's folders (its TEMP folder, the report's
+// folder, the program's own folder and the captured output): path, size and time a line.
+std::string ListingOutsideTheTool(const std::string& folder) {
+  std::vector<std::string> lines;
+  const std::filesystem::path root(folder);
+  for (auto it = std::filesystem::recursive_directory_iterator(root);
+       it != std::filesystem::recursive_directory_iterator(); ++it) {
+    const std::string relative = it->path().lexically_relative(root).generic_string();
+    const std::string name = it->path().filename().string();
+    if (relative == "windows/TEMP" || relative == "rapport" || relative == "bin" ||
+        name.starts_with("out-") || name.starts_with("err-")) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    const bool file = it->is_regular_file();
+    lines.push_back(relative + " " + std::to_string(file ? it->file_size() : 0) + " " +
+                    std::to_string(it->last_write_time().time_since_epoch().count()));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string listing;
+  for (const std::string& line : lines) listing += line + "\n";
+  return listing;
 }
 
 bool IsIsoTime(const std::string& text) {
@@ -162,9 +190,9 @@ TEST_P(EveryPortalTest, ANormalRunReportsItsCountersFilesUploadAndServers) {
   }
   std::set<std::string> written;
   for (const std::string& name : Names(WorkingFolder()))
-    if (name != DocumentName(portal)) written.insert(WorkingFolder() + "/" + name);
+    if (name != DocumentName(portal)) written.insert(Native(WorkingFolder() + "/" + name));
   if (std::string(portal.code) == "AUTOSCOUT24")
-    written.insert(Windir() + "/TEMP/AS24/0000000000.csv");
+    written.insert(Native(Windir() + "/TEMP/AS24/0000000000.csv"));
   EXPECT_EQ(listed, written);
 
   if (portal.uploads) {
@@ -208,8 +236,8 @@ TEST_P(EveryPortalTest, AStockBelowMinVehiculesEndsWithCode4BeforeAnythingIsWrit
 
   const RunResult run = Run(portal, images, drop.HostField(), "MinVehicules=1\r\n");
   EXPECT_EQ(run.exit_code, 4) << run.out << run.err;
-  EXPECT_THAT(run.err, HasSubstr("Stock insuffisant : le document " + WorkingFolder() + "/" +
-                                 DocumentName(portal) +
+  EXPECT_THAT(run.err, HasSubstr("Stock insuffisant : le document " +
+                                 Native(WorkingFolder() + "/" + DocumentName(portal)) +
                                  " contient 0 véhicule(s), moins que le "
                                  "minimum de 1 fixé par [Options] MinVehicules"));
   EXPECT_THAT(Names(WorkingFolder()), ElementsAre(DocumentName(portal)));
@@ -242,7 +270,9 @@ TEST_F(RunReportEndToEndTest, AFailedUploadReportsItsResultTextWithCode3) {
   EXPECT_EQ(r["erreur"],
             "Fichier non transmis au portail : Transfert FTP : Erreur lors du transfert.");
   EXPECT_EQ(r["transfert.resultat"], "Transfert FTP : Erreur lors du transfert. ");
-  EXPECT_THAT(r["transfert.nom_distant"], ::testing::MatchesRegex("FerlaneDatasVO-[0-9]{8}\\.xml"));
+  EXPECT_TRUE(
+      std::regex_match(r["transfert.nom_distant"], std::regex("FerlaneDatasVO-[0-9]{8}\\.xml")))
+      << r["transfert.nom_distant"];
   EXPECT_EQ(r["serveurs.1.role"], "portail");
   EXPECT_EQ(r["serveurs.1.connecte"], "true");
   EXPECT_EQ(r["fichiers.#"], "2");
@@ -307,7 +337,7 @@ TEST_F(RunReportEndToEndTest, AMissingDocumentReportsTheErrorWithCode1) {
   EXPECT_EQ(r["portail"], "PARUVENDU");
   EXPECT_THAT(r["erreur"], HasSubstr("ExpDatasParuVendu.xml"));
   EXPECT_THAT(run.err, HasSubstr(r["erreur"].substr(0, 20)));
-  EXPECT_EQ(r["document"], WorkingFolder() + "/ExpDatasParuVendu.xml");
+  EXPECT_EQ(r["document"], Native(WorkingFolder() + "/ExpDatasParuVendu.xml"));
   EXPECT_EQ(r["compteurs"], "null");
   EXPECT_EQ(r["fichiers.#"], "0");
   EXPECT_EQ(r["transfert"], "null");
@@ -373,13 +403,7 @@ TEST_F(RunReportEndToEndTest, ARunPastDureeMaxMinutesEndsWithCode7AsAStopSignalE
   FtpTestServer drop(stalling);
   CopySampleDocument(kParuVendu);
   std::filesystem::create_directory(dir_.path() + "/rapport");
-  // What lies outside the tool's folders (its TEMP folder, the report's folder, the
-  // program's own folder and the captured output).
-  const std::string outside = "cd " + ShellQuoted(dir_.path()) +
-                              " && find . -mindepth 1 \\( -path ./windows/TEMP -o -path ./rapport "
-                              "-o -path ./bin -o -name out -o "
-                              "-name err \\) -prune -o -printf '%p %s %T@\\n' | sort";
-  const std::string before = CommandOutput(outside);
+  const std::string before = ListingOutsideTheTool(dir_.path());
   std::string ini = Ini(images, "PARUVENDU", drop.HostField(), kDropUser, kDropPassword, "");
   ini.insert(ini.find("[Pixtrove]"), "DureeMaxMinutes=1\r\n");
 
@@ -409,10 +433,13 @@ TEST_F(RunReportEndToEndTest, ARunPastDureeMaxMinutesEndsWithCode7AsAStopSignalE
   EXPECT_EQ(drop.CountCommand("STOR"), 1);
   EXPECT_EQ(drop.CountCommand("DELE"), 1) << run.out;
   EXPECT_THAT(Names(drop.Home()), IsEmpty());
-  EXPECT_EQ(CommandOutput(outside), before);
+  EXPECT_EQ(ListingOutsideTheTool(dir_.path()), before);
 }
 
 TEST_F(RunReportEndToEndTest, AStopSignalDuringTheRunLeavesAShortReport) {
+  if (testing::RunsUnderWine())
+    GTEST_SKIP() << "under Wine the run shares no console with the test: the Ctrl+Break "
+                    "event never reaches it";
   testing::SilentServer drop;  // the upload waits for a greeting that never comes
   FtpTestServer images(ImageServerOptions());
   CopySampleDocument(kParuVendu);

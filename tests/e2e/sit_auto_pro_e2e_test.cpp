@@ -190,8 +190,8 @@ TEST_F(SitAutoProEndToEndTest, VehicleWithoutInfoComplementIsRefusedBeforeAnyOut
   const testing::RunResult run = Run(Document(kCoordinates, kVehicles + broken));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_THAT(run.err,
-              HasSubstr("Export refusé, " + WorkingFolder() +
-                        "/ExpDatasSitAutoPro.xml : le véhicule REFERENCE 304 n'a pas d'élément "
+              HasSubstr("Export refusé, " + Native(WorkingFolder() + "/ExpDatasSitAutoPro.xml") +
+                        " : le véhicule REFERENCE 304 n'a pas d'élément "
                         "INFOCOMPLEMENT."));
   EXPECT_THAT(Names(WorkingFolder()), ElementsAre("ExpDatasSitAutoPro.xml"));
   EXPECT_TRUE(Names(drop_.Home()).empty());

@@ -42,6 +42,8 @@ Options:
   --tls CERT:KEY       explicit TLS (AUTH TLS) with this certificate and key (PEM
                        files), required before the login and for every data
                        connection (PROT P); needs python3-openssl
+  --tls-key KEY        the key of --tls, which then names the certificate alone (for
+                       paths holding ":", as Wine's drive links do)
   --verbose            pyftpdlib's own log on standard error
 
 Passive mode (EPSV and PASV) answers with 127.0.0.1 and an ephemeral port; active mode
@@ -94,6 +96,7 @@ def parse_args(argv):
     parser.add_argument("--short-stor", type=int, default=0)
     parser.add_argument("--fault-stall-stor-after-bytes", type=int, default=0)
     parser.add_argument("--tls")
+    parser.add_argument("--tls-key")
     parser.add_argument("--verbose", action="store_true")
     return parser.parse_args(argv)
 
@@ -359,7 +362,10 @@ def main(argv):
     handler.auth_failed_timeout = 0  # a wrong password is answered at once
     handler.masquerade_address = None  # passive replies name 127.0.0.1
     if options.tls:
-        certificate, key = options.tls.split(":", 1)
+        if options.tls_key:
+            certificate, key = options.tls, options.tls_key
+        else:
+            certificate, key = options.tls.split(":", 1)
         from OpenSSL import SSL
 
         # TLS 1.2 at most. A TLS 1.3 server sends session tickets after the handshake of

@@ -16,10 +16,12 @@ FtpTestServer::FtpTestServer(FtpServerOptions options) : options_(std::move(opti
   const std::string port_file = files_.path() + "/port";
   const std::string script = SourceDir() + "/tests/support/ftp_server.py";
 
+  // The server is a program of the build machine: paths in its form.
   std::vector<std::string> args = {
-      "/usr/bin/python3", script,        "--root",        Home(),
-      "--user",           options_.user, "--password",    options_.password,
-      "--port-file",      port_file,     "--command-log", files_.path() + "/commands"};
+      "/usr/bin/python3",  HostPath(script),  "--root",
+      HostPath(Home()),    "--user",          options_.user,
+      "--password",        options_.password, "--port-file",
+      HostPath(port_file), "--command-log",   HostPath(files_.path()) + "/commands"};
   if (options_.refuse_login) args.push_back("--refuse-login");
   if (options_.echo_password) args.push_back("--echo-password");
   if (options_.refuse_cwd) args.push_back("--refuse-cwd");
@@ -58,9 +60,11 @@ FtpTestServer::FtpTestServer(FtpServerOptions options) : options_(std::move(opti
   }
   if (!options_.tls_certificate.empty()) {
     args.push_back("--tls");
-    args.push_back(options_.tls_certificate + ":" + options_.tls_key);
+    args.push_back(HostPath(options_.tls_certificate));
+    args.push_back("--tls-key");  // Wine's Unix paths may hold ":"
+    args.push_back(HostPath(options_.tls_key));
   }
-  server_ = std::make_unique<Process>(args);
+  server_ = std::make_unique<HostProcess>(args, files_.path() + "/errors");
 
   // Wait for the port file (the server writes it once it listens).
   for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -68,7 +72,8 @@ FtpTestServer::FtpTestServer(FtpServerOptions options) : options_(std::move(opti
     if (in >> port_) return;
     if (server_->HasEnded()) {
       server_.reset();
-      throw std::runtime_error("ftp_server.py ended before listening");
+      throw std::runtime_error("ftp_server.py ended before listening: " +
+                               ReadFile(files_.path() + "/errors"));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -80,7 +85,7 @@ FtpTestServer::~FtpTestServer() { Stop(); }
 
 void FtpTestServer::Stop() {
   if (!server_) return;
-  server_->Stop(StopRequest::kTerminate);
+  server_->Stop();
   server_->Wait();
   server_.reset();
 }

@@ -1,6 +1,7 @@
 // FTP servers for tests, all on 127.0.0.1: a real one (ftp_server.py over Debian's
-// pyftpdlib, run with /usr/bin/python3) with its own user, home folder and injected
-// faults. A listener that never answers and a closed port are in test_system.h.
+// pyftpdlib, run with the build machine's /usr/bin/python3, under Wine too) with its own
+// user, home folder and injected faults. A listener that never answers and a closed port are in
+// test_system.h.
 #pragma once
 
 #include <memory>
@@ -68,7 +69,7 @@ class FtpTestServer {
  private:
   FtpServerOptions options_;
   TempDir files_;
-  std::unique_ptr<Process> server_;
+  std::unique_ptr<HostProcess> server_;
   int port_ = 0;
 };
 

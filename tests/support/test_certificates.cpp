@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "test_support.h"
 
@@ -9,26 +10,46 @@ namespace kalvex::testing {
 
 namespace {
 
-void Run(const std::string& command) {
-  int status = -1;
-  const std::string output = CommandOutput(command + " 2>&1", &status);
-  if (status != 0) throw std::runtime_error("openssl failed: " + command + "\n" + output);
+// Runs the build machine's openssl with these arguments (host paths); its error output
+// goes to `log` (native path).
+void OpenSsl(const std::vector<std::string>& args, const std::string& log) {
+  std::vector<std::string> argv = {"/usr/bin/openssl"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string command;
+  for (const std::string& arg : argv) command += (command.empty() ? "" : " ") + arg;
+  HostProcess openssl(argv, log);
+  if (openssl.Wait() != 0)
+    throw std::runtime_error("openssl failed: " + command + "\n" + ReadFile(log));
 }
 
-const char* const kNewKey = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2";
+const std::vector<std::string> kNewKey = {
+    "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2"};
 
-// A key and a certificate for the address, signed by the test authority in folder.
+std::vector<std::string> Joined(std::vector<std::string> head,
+                                const std::vector<std::string>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+// 127.0.0.1 as an IP name and as a DNS name: OpenSSL matches the first; Schannel,
+// through libcurl, compares the host with the DNS names alone.
+constexpr char kLoopbackNames[] = "IP:127.0.0.1,DNS:127.0.0.1";
+
+// A key and a certificate for the names (subjectAltName), signed by the test authority
+// in folder.
 CertificateAndKey SignedFor(const std::string& folder, const std::string& name,
-                            const std::string& address) {
+                            const std::string& names) {
   const std::string base = folder + "/" + name;
-  WriteFile(base + ".ext", "subjectAltName=IP:" + address +
+  const std::string host = HostPath(folder) + "/" + name;
+  const std::string host_ca = HostPath(folder) + "/ca";
+  WriteFile(base + ".ext", "subjectAltName=" + names +
                                "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
-  Run("openssl req " + std::string(kNewKey) + " -keyout " + ShellQuoted(base + ".key") + " -out " +
-      ShellQuoted(base + ".csr") + " -subj '/CN=Kalvex test server'");
-  Run("openssl x509 -req -days 2 -in " + ShellQuoted(base + ".csr") + " -CA " +
-      ShellQuoted(folder + "/ca.pem") + " -CAkey " + ShellQuoted(folder + "/ca.key") +
-      " -CAcreateserial -extfile " + ShellQuoted(base + ".ext") + " -out " +
-      ShellQuoted(base + ".pem"));
+  OpenSsl(Joined({"req"}, Joined(kNewKey, {"-keyout", host + ".key", "-out", host + ".csr", "-subj",
+                                           "/CN=Kalvex test server"})),
+          base + ".log");
+  OpenSsl({"x509", "-req", "-days", "2", "-in", host + ".csr", "-CA", host_ca + ".pem", "-CAkey",
+           host_ca + ".key", "-CAcreateserial", "-extfile", host + ".ext", "-out", host + ".pem"},
+          base + ".log");
   return {base + ".pem", base + ".key"};
 }
 
@@ -39,15 +60,20 @@ const TestCertificates& Certificates() {
   static const TempDir folder;
   static const TestCertificates certificates = [] {
     const std::string dir = folder.path();
+    const std::string host = HostPath(dir);
     TestCertificates made;
-    Run("openssl req -x509 " + std::string(kNewKey) + " -keyout " + ShellQuoted(dir + "/ca.key") +
-        " -out " + ShellQuoted(dir + "/ca.pem") + " -subj '/CN=Kalvex test CA'");
+    OpenSsl(Joined({"req", "-x509"},
+                   Joined(kNewKey, {"-keyout", host + "/ca.key", "-out", host + "/ca.pem", "-subj",
+                                    "/CN=Kalvex test CA"})),
+            dir + "/ca.log");
     made.ca = dir + "/ca.pem";
-    made.server = SignedFor(dir, "server", "127.0.0.1");
-    made.other_address = SignedFor(dir, "other", "127.0.0.2");
-    Run("openssl req -x509 " + std::string(kNewKey) + " -keyout " + ShellQuoted(dir + "/self.key") +
-        " -out " + ShellQuoted(dir + "/self.pem") +
-        " -subj '/CN=127.0.0.1' -addext subjectAltName=IP:127.0.0.1");
+    made.server = SignedFor(dir, "server", kLoopbackNames);
+    made.other_address = SignedFor(dir, "other", "IP:127.0.0.2");
+    OpenSsl(Joined({"req", "-x509"},
+                   Joined(kNewKey, {"-keyout", host + "/self.key", "-out", host + "/self.pem",
+                                    "-subj", "/CN=127.0.0.1", "-addext",
+                                    "subjectAltName=" + std::string(kLoopbackNames)})),
+            dir + "/self.log");
     made.self_signed = {dir + "/self.pem", dir + "/self.key"};
     return made;
   }();

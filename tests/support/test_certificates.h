@@ -1,5 +1,5 @@
-// Certificates for the TLS tests, made once per test process with the openssl command
-// in a temporary folder: a test certificate authority, a server certificate for
+// Certificates for the TLS tests, made once per test process with the build machine's
+// openssl program in a temporary folder: a test certificate authority, a server certificate for
 // 127.0.0.1 signed by it, one signed by it for another address, and a self-signed one
 // for 127.0.0.1. Keys are P-256, valid for two days. Paths are native.
 #pragma once

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace kalvex::testing {
 
@@ -99,6 +100,19 @@ std::vector<std::string> LogLineTexts(const std::string& log) {
     start = end + 2;
   }
   return texts;
+}
+
+int WaitWithin(Process& process, std::chrono::milliseconds bound) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  int exit_code = -1;
+  while (!process.HasEnded(&exit_code)) {
+    if (std::chrono::steady_clock::now() >= end) {
+      process.Kill();
+      return 124;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return exit_code;
 }
 
 std::string SourceDir() {

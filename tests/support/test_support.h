@@ -2,6 +2,7 @@
 // whole-file reads and writes. What they ask of the system itself is in test_system.h.
 #pragma once
 
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ XMLCursorPtr ParsedFile(const std::string& path);
 
 // The texts of a run log's CR LF lines, without their "date time - " heads.
 std::vector<std::string> LogLineTexts(const std::string& log);
+
+// Waits for a started program to end within `bound`; kills it beyond, and gives 124 as
+// its exit code then (as timeout(1) does).
+int WaitWithin(Process& process, std::chrono::milliseconds bound);
 
 // Folders of the source tree and of the build, from the test environment.
 std::string SourceDir();

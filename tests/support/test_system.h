@@ -74,8 +74,8 @@ std::string ShellQuoted(const std::string& text);
 
 // The stop requests a run answers by removing its files in the making and ending.
 enum class StopRequest { kInterrupt, kTerminate, kHangUp };
-// The signal number of the request (POSIX only), and the exit code of a run ended by
-// it: 128 + that number.
+// The signal number of the request (on Windows, of the signal its console event stands
+// for), and the exit code of a run ended by it: 128 + that number.
 int StopSignalNumber(StopRequest request);
 int ExitCodeOnStop(StopRequest request);
 // Sends the request to this very process (POSIX only).
@@ -200,5 +200,48 @@ void MarkHidden(const std::string& path);
 // Windows' counterpart of a FIFO: a named pipe "\\.\pipe\kalvex-<pid>-<name>" that
 // waits for a client until the process ends; gives its path (Windows only).
 std::string MakeNamedPipe(const std::string& name);
+
+// --- Programs of the build machine
+
+// The tests' servers and tools (/usr/bin/python3, /usr/bin/openssl) are programs of the
+// machine the tests are built on. Under Wine they are Unix programs: a Windows process
+// starts them, but gets no handle to wait for them or stop them, and they take Unix paths.
+
+// True when this Windows program runs under Wine.
+bool RunsUnderWine();
+
+// The file name of a program built for this system ("kalvex" -> "kalvex.exe" on Windows).
+std::string ProgramFileName(const std::string& stem);
+
+// A native path as the build machine's programs name it (the same path on POSIX, its Unix
+// path under Wine). The path or at least its folder must exist.
+std::string HostPath(const std::string& native_path);
+
+// A program of the build machine, argv[0] its path there, arguments as it takes them
+// (host paths). Its standard input and output are the null device, its error output goes
+// to error_file (native path; empty: the null device). Owns it: a program still running
+// when the object goes is killed and waited for. Throws when it cannot start.
+class HostProcess {
+ public:
+  explicit HostProcess(const std::vector<std::string>& argv, const std::string& error_file = "");
+  ~HostProcess();
+  HostProcess(const HostProcess&) = delete;
+  HostProcess& operator=(const HostProcess&) = delete;
+
+  // Waits for the end; the exit code (-1 when a signal ended it).
+  int Wait();
+  // True, with the exit code, when the program has ended; never waits.
+  bool HasEnded(int* exit_code = nullptr);
+  void Stop();  // SIGTERM
+  void Kill();  // SIGKILL, then waited for
+
+ private:
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+};
+
+// A program's captured standard output or error with its line ends as "\n": on Windows the
+// C runtime writes each "\n" of a text stream as CR LF.
+std::string CapturedText(const std::string& bytes);
 
 }  // namespace kalvex::testing

@@ -357,4 +357,35 @@ std::string MakeNamedPipe(const std::string& name) {
   throw std::runtime_error("named pipe " + name + ": Windows only (POSIX has FIFOs)");
 }
 
+bool RunsUnderWine() { return false; }
+
+std::string ProgramFileName(const std::string& stem) { return stem; }
+
+std::string HostPath(const std::string& native_path) { return native_path; }
+
+// On POSIX a program of the build machine is an ordinary child.
+struct HostProcess::Handle {
+  std::unique_ptr<Process> process;
+};
+
+HostProcess::HostProcess(const std::vector<std::string>& argv, const std::string& error_file)
+    : handle_(std::make_unique<Handle>()) {
+  ProcessOptions options;
+  options.output_file = "/dev/null";
+  options.error_file = error_file.empty() ? "/dev/null" : error_file;
+  handle_->process = std::make_unique<Process>(argv, options);
+}
+
+HostProcess::~HostProcess() = default;
+
+int HostProcess::Wait() { return handle_->process->Wait(); }
+
+bool HostProcess::HasEnded(int* exit_code) { return handle_->process->HasEnded(exit_code); }
+
+void HostProcess::Stop() { handle_->process->Stop(StopRequest::kTerminate); }
+
+void HostProcess::Kill() { handle_->process->Kill(); }
+
+std::string CapturedText(const std::string& bytes) { return bytes; }
+
 }  // namespace kalvex::testing

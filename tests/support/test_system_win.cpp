@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -229,9 +230,21 @@ std::string CommandOutput(const std::string& command, int* status) {
 
 std::string ShellQuoted(const std::string& text) { return "\"" + text + "\""; }
 
-int StopSignalNumber(StopRequest) { NotAvailable("signal numbers"); }
+// A run ends on a console event as on the POSIX signal the event stands for: Ctrl+C as
+// SIGINT, Ctrl+Break (what Process::Stop sends) as SIGTERM, the console closed as SIGHUP.
+int StopSignalNumber(StopRequest request) {
+  switch (request) {
+    case StopRequest::kInterrupt:
+      return 2;
+    case StopRequest::kTerminate:
+      return 15;
+    case StopRequest::kHangUp:
+      return 1;
+  }
+  return 15;
+}
 
-int ExitCodeOnStop(StopRequest) { NotAvailable("exit code of a stop signal"); }
+int ExitCodeOnStop(StopRequest request) { return 128 + StopSignalNumber(request); }
 
 void SendStopToSelf(StopRequest) { NotAvailable("a stop signal to the process itself"); }
 
@@ -425,6 +438,156 @@ std::string MakeNamedPipe(const std::string& name) {
   if (pipe == INVALID_HANDLE_VALUE) Fail("CreateNamedPipeW", path);
   held.push_back(pipe);
   return path;
+
+std::string ProgramFileName(const std::string& stem) { return stem + ".exe"; }
+
+namespace {
+
+// Wine's own export: the Unix path of a Windows one, allocated on the process heap;
+// missing outside Wine.
+using UnixFileNameFunction = char*(__cdecl*)(const wchar_t*);
+UnixFileNameFunction UnixFileName() {
+  static const auto function = reinterpret_cast<UnixFileNameFunction>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  return function;
+}
+
+std::string WineUnixPath(const std::string& native_path) {
+  char* unix_path = UnixFileName()(Wide(native_path).c_str());
+  if (unix_path == nullptr) {
+    // Wine converts paths whose folder exists: the file's name goes on as it is.
+    const size_t slash = native_path.find_last_of("\\/");
+    if (slash == std::string::npos || slash < 3)
+      throw std::runtime_error("no Unix path for " + native_path);
+    return WineUnixPath(native_path.substr(0, slash)) + "/" + native_path.substr(slash + 1);
+  }
+  std::string result = unix_path;
+  ::HeapFree(::GetProcessHeap(), 0, unix_path);
+  return result;
+}
+
+// Starts a Unix program under Wine, with neither handle nor wait: Wine hands such a
+// program to the system and gives back no process.
+void StartUnixProgram(const std::vector<std::string>& argv) {
+  std::wstring command_line;
+  for (const std::string& arg : argv)
+    command_line += (command_line.empty() ? L"" : L" ") + QuotedArgument(Wide(arg));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessW(Wide(argv[0]).c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                        CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &info))
+    Fail("CreateProcessW", argv[0]);
+  if (info.hProcess) ::CloseHandle(info.hProcess);
+  if (info.hThread) ::CloseHandle(info.hThread);
+}
+
+// Under Wine a shell of the build machine runs the program in the background and writes
+// its process id, then its exit status (-1 for a signal), each to a file of its own
+// folder, which the Windows side reads.
+constexpr char kHostRunner[] =
+    "d=$0; e=$1; shift; \"$@\" </dev/null >/dev/null 2>\"$e\" & echo $! >\"$d/pid.tmp\"; "
+    "mv \"$d/pid.tmp\" \"$d/pid\"; wait $!; s=$?; [ $s -gt 128 ] && s=-1; "
+    "echo $s >\"$d/status.tmp\"; mv \"$d/status.tmp\" \"$d/status\"";
+
+std::optional<int> NumberIn(const std::string& file) {
+  std::ifstream in(std::filesystem::path(Wide(file)));
+  int value = 0;
+  if (in >> value) return value;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool RunsUnderWine() { return UnixFileName() != nullptr; }
+
+std::string HostPath(const std::string& native_path) {
+  return UnixFileName() ? WineUnixPath(native_path) : native_path;
+}
+
+struct HostProcess::Handle {
+  std::unique_ptr<Process> process;  // outside Wine: an ordinary Windows child
+  std::string folder;                // under Wine: the runner's files
+  int pid = 0;
+  bool ended = false;
+  int exit_code = -1;
+};
+
+HostProcess::HostProcess(const std::vector<std::string>& argv, const std::string& error_file)
+    : handle_(std::make_unique<Handle>()) {
+  if (argv.empty()) throw std::runtime_error("no program to start");
+  if (!UnixFileName()) {
+    ProcessOptions options;
+    options.output_file = "NUL";
+    options.error_file = error_file.empty() ? "NUL" : error_file;
+    handle_->process = std::make_unique<Process>(argv, options);
+    return;
+  }
+  handle_->folder = MakeUniqueTemporaryFolder("kalvex-host-");
+  std::vector<std::string> runner = {"/bin/sh", "-c", kHostRunner, HostPath(handle_->folder)};
+  runner.push_back(error_file.empty() ? "/dev/null" : HostPath(error_file));
+  runner.insert(runner.end(), argv.begin(), argv.end());
+  StartUnixProgram(runner);
+  const std::string pid_file = handle_->folder + "\\pid";
+  for (int attempt = 0; attempt < 3000; ++attempt) {
+    if (std::optional<int> pid = NumberIn(pid_file)) {
+      handle_->pid = *pid;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  throw std::runtime_error("/bin/sh did not start " + argv[0]);
+}
+
+HostProcess::~HostProcess() {
+  if (handle_->process) return;
+  Kill();
+  std::error_code ignored;
+  std::filesystem::remove_all(Wide(handle_->folder), ignored);
+}
+
+int HostProcess::Wait() {
+  if (handle_->process) return handle_->process->Wait();
+  while (!HasEnded()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return handle_->exit_code;
+}
+
+bool HostProcess::HasEnded(int* exit_code) {
+  if (handle_->process) return handle_->process->HasEnded(exit_code);
+  if (!handle_->ended) {
+    const std::optional<int> status = NumberIn(handle_->folder + "\\status");
+    if (!status) return false;
+    handle_->ended = true;
+    handle_->exit_code = *status;
+  }
+  if (exit_code) *exit_code = handle_->exit_code;
+  return true;
+}
+
+void HostProcess::Stop() {
+  if (handle_->process) {
+    handle_->process->Kill();  // a console program of another system has no SIGTERM
+  } else if (!HasEnded()) {
+    StartUnixProgram({"/bin/kill", "-TERM", std::to_string(handle_->pid)});
+  }
+}
+
+void HostProcess::Kill() {
+  if (handle_->process) {
+    handle_->process->Kill();
+    return;
+  }
+  if (HasEnded()) return;
+  StartUnixProgram({"/bin/kill", "-KILL", std::to_string(handle_->pid)});
+  Wait();
+}
+
+std::string CapturedText(const std::string& bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
+  return text;
 }
 
 }  // namespace kalvex::testing
