@@ -22,6 +22,7 @@ namespace {
 using testing::BinaryDir;
 using testing::PathExists;
 using testing::ReadFile;
+using testing::ReadRunLog;
 using testing::TempDir;
 
 struct RunResult {
@@ -100,7 +101,7 @@ TEST(KalvexExecutableTest, MissingIniIsLoggedWithoutPortal) {
   TempDir dir;
   RunResult r = RunKalvex(dir, "--console FOO", nullptr);
   EXPECT_EQ(r.exit_code, 2);
-  const std::string log = ReadFile(dir.path() + "/TEMP/DadozoVavire.log");
+  const std::string log = ReadRunLog(dir.path() + "/TEMP/DadozoVavire.log");
   EXPECT_NE(log.find(" - Fichier INI non trouvé : " +
                      platform::NativePath(dir.path() + "/bin/Kalvex.ini") + "\r\n"),
             std::string::npos)
@@ -129,7 +130,7 @@ TEST(KalvexExecutableTest, TheLogDateFollowsTheUsersLocale) {
   RunResult r = RunKalvex(dir, "--console FOO", nullptr, "LC_ALL=fr_FR.UTF-8");
   EXPECT_EQ(r.exit_code, 2);
   const std::string after = FrenchToday();
-  const std::string log = ReadFile(dir.path() + "/TEMP/DadozoVavire.log");
+  const std::string log = ReadRunLog(dir.path() + "/TEMP/DadozoVavire.log");
   // Run across midnight: either day.
   EXPECT_TRUE(log.rfind(before + " ", 0) == 0 || log.rfind(after + " ", 0) == 0) << log;
   EXPECT_NE(log.find(" - Fichier INI non trouvé : "), std::string::npos) << log;

@@ -22,6 +22,7 @@ namespace {
 using ::testing::ElementsAre;
 using testing::PathExists;
 using testing::ReadFile;
+using testing::ReadRunLog;
 using testing::WriteFile;
 
 constexpr char kIni[] =
@@ -141,7 +142,7 @@ TEST_F(AutoScout24ExportTest, ARunWritesOneLinePerVehicleStagesPhotosAndArchives
   const std::string sent =
       "Transfert FTP : Erreur Connexion au serveur. Fichier VO actualisé transmis sur site FTP : "
       "4455667788.zip - 2 VO";
-  EXPECT_THAT(LogTexts(ReadFile(LogFile("AUTOSCOUT24"))), ElementsAre(sent));
+  EXPECT_THAT(LogTexts(ReadRunLog(LogFile("AUTOSCOUT24"))), ElementsAre(sent));
   EXPECT_THAT(MemoTexts(),
               ElementsAre("-> ", "Zip File : " + archive, "Fichier " + archive + " créé",
                           "Début Transfert : " + archive, "-> ", sent));
@@ -240,7 +241,7 @@ TEST_F(AutoScout24ExportTest, ADocumentWithoutVehiclesGivesAnEmptyFileAlone) {
   const std::string staging = dir_.path() + "/Export/AS24";
   EXPECT_EQ(ReadFile(staging + "/4455667788.csv"), "");
   EXPECT_THAT(ArchiveNames(Archive()), ElementsAre("4455667788.csv"));
-  EXPECT_THAT(LogTexts(ReadFile(LogFile("AUTOSCOUT24"))),
+  EXPECT_THAT(LogTexts(ReadRunLog(LogFile("AUTOSCOUT24"))),
               ElementsAre("Transfert FTP : Erreur Connexion au serveur. Fichier VO actualisé "
                           "transmis sur site FTP : 4455667788.zip - 0 VO"));
   EXPECT_TRUE(window_.AutoClose());

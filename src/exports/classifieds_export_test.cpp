@@ -151,7 +151,7 @@ TEST_P(ClassifiedsExportTest, WritesTheAdFileOfItsOwnDocumentAndSection) {
       "Transfert FTP : Erreur Connexion au serveur. Fichier VO actualisé "
       "transmis sur site FTP : " +
       std::string(GetParam().name) + "_20261209.zip - 2 VO";
-  EXPECT_THAT(LogTexts(testing::ReadFile(LogFile(GetParam().code))),
+  EXPECT_THAT(LogTexts(testing::ReadRunLog(LogFile(GetParam().code))),
               ElementsAre("Nb Images Mises à jour : 1 photos --- ", upload));
   // The memo from the reloaded result on: its after-line, the archive, the summary.
   const std::vector<std::string> memo = MemoTexts();

@@ -22,6 +22,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::PathExists;
 using testing::ReadFile;
+using testing::ReadRunLog;
 using testing::WriteFile;
 
 class ExportRunTest : public ::testing::Test, public testing::ExportFixture {
@@ -232,7 +233,7 @@ TEST_F(ExportRunTest, SummaryRestartsTheLogAndCountsUpdatesOnlyWhenSent) {
   state_.update_counter = 12;
   run_.RestartLog();
   run_.LogUpdateSummary();
-  EXPECT_THAT(LogTexts(ReadFile(LogFile("PARUVENDU"))),
+  EXPECT_THAT(LogTexts(ReadRunLog(LogFile("PARUVENDU"))),
               ElementsAre("Nb Images Mises à jour : 12 photos --- "));
 }
 
@@ -242,7 +243,7 @@ TEST_F(ExportRunTest, UploadLineStartsWithTheTransferResult) {
   // No FTP sessions in this context: reported as a connection failure.
   EXPECT_EQ(run_.SendExportFile("x.xml", "PARUVENDU - x.xml"),
             "Transfert FTP : Erreur Connexion au serveur. ");
-  EXPECT_THAT(LogTexts(ReadFile(LogFile("PARUVENDU"))),
+  EXPECT_THAT(LogTexts(ReadRunLog(LogFile("PARUVENDU"))),
               ElementsAre("Transfert FTP : Erreur Connexion au serveur. Fichier VO actualisé "
                           "transmis sur site FTP : PARUVENDU - x.xml"));
 }

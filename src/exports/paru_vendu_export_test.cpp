@@ -17,6 +17,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::PathExists;
 using testing::ReadFile;
+using testing::ReadRunLog;
 using ::testing::StartsWith;
 using testing::WriteFile;
 
@@ -117,7 +118,7 @@ TEST_F(ParuVenduExportTest, RunWritesThePortalFileTwiceAndLogsOnlyTheSummary) {
   EXPECT_THAT(saved, Not(HasSubstr("sold_1")));
 
   const std::string shown = platform::NativePath(WorkingFolder() + "/FerlaneDatasVO-20261209.xml");
-  EXPECT_THAT(LogTexts(ReadFile(LogFile("PARUVENDU"))),
+  EXPECT_THAT(LogTexts(ReadRunLog(LogFile("PARUVENDU"))),
               ElementsAre("Nb Images Mises à jour : 1 photos --- ",
                           "Début Transfert : " + shown + " - 2 VO - 3 photos",
                           "Transfert FTP : Erreur Connexion au serveur. Fichier VO actualisé "
@@ -173,7 +174,7 @@ TEST_F(ParuVenduExportTest, EmptyMakeLeavesTheModelAndIdentifiersAnyCaseAreRenam
                                "<ModeleVersion>Zeta 1.5 D</ModeleVersion>"
                                "<Extra><id-VO>x</id-VO></Extra></DataVO>"));
   // No photo was sent: no update line.
-  EXPECT_THAT(LogTexts(ReadFile(LogFile("PARUVENDU"))),
+  EXPECT_THAT(LogTexts(ReadRunLog(LogFile("PARUVENDU"))),
               ElementsAre(StartsWith("Début Transfert : "), StartsWith("Transfert FTP : Erreur")));
   EXPECT_TRUE(window_.AutoClose());
 }
@@ -226,7 +227,7 @@ TEST_F(ParuVenduExportTest, FailedSaveOfTheExportFileLeavesNoPartialFile) {
   EXPECT_EQ(entries, 3);
   EXPECT_FALSE(window_.AutoClose());
   // The run ended before the log restart: the log ends with the last step reached.
-  EXPECT_EQ(LogTexts(ReadFile(LogFile("PARUVENDU"))).back(), "Avant Enregistrement");
+  EXPECT_EQ(LogTexts(ReadRunLog(LogFile("PARUVENDU"))).back(), "Avant Enregistrement");
 }
 
 TEST(ExportersTest, ParuVenduJoinsTheDispatchTable) {

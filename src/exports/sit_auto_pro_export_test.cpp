@@ -19,6 +19,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::PathExists;
 using testing::ReadFile;
+using testing::ReadRunLog;
 using ::testing::StartsWith;
 
 constexpr char kSlots[] =
@@ -132,7 +133,7 @@ TEST_F(SitAutoProExportTest, RunWritesZipsAndSendsTheClientFile) {
   ASSERT_EQ(archive.Count(), 1);
   EXPECT_EQ(archive.Contents()[0].file_name, "SAP0421.xml");
 
-  EXPECT_THAT(LogTexts(ReadFile(LogFile("SITAUTOPRO"))),
+  EXPECT_THAT(LogTexts(ReadRunLog(LogFile("SITAUTOPRO"))),
               ElementsAre("Nb Images Mises à jour : 1 photos --- ",
                           "Transfert FTP : Erreur Connexion au serveur. Fichier VO actualisé "
                           "transmis sur site FTP : SAP0421.zip - 2 VO"));
@@ -204,7 +205,7 @@ TEST_F(SitAutoProExportTest, NoPhotoSentLeavesOnlyTheUploadLineInTheLog) {
   driver_.RunExport("SITAUTOPRO");
   EXPECT_THAT(ReadFile(ResultFile()), HasSubstr("<CLIENT CODE=\"SAP0421\"><COORDONNEES>"
                                                 "<VILLE>Lyon</VILLE></COORDONNEES></CLIENT>"));
-  EXPECT_THAT(LogTexts(ReadFile(LogFile("SITAUTOPRO"))),
+  EXPECT_THAT(LogTexts(ReadRunLog(LogFile("SITAUTOPRO"))),
               ElementsAre(HasSubstr("SAP0421.zip - 0 VO")));
 }
 

@@ -55,7 +55,7 @@ class FtpHarness {
   }
 
   std::string LogText() const {
-    return ReadFile(windir_.path() + "/TEMP/DadozoVavirePARUVENDU.log");
+    return ReadRunLog(windir_.path() + "/TEMP/DadozoVavirePARUVENDU.log");
   }
   std::string MemoText() const {
     std::string text;

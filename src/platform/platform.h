@@ -71,6 +71,11 @@ std::tm LocalTimeNow();
 // daylight saving time included.
 int UtcOffsetMinutes(const std::tm& local);
 
+// The 8-bit code page of the system's own text files, such as the run log, as an ICU
+// converter name: the ANSI code page on Windows ("windows-1252" on a French system);
+// empty where those files are UTF-8 (POSIX, or Windows set to UTF-8).
+std::string TextFileCodePage();
+
 // True when the process's standard error goes to a terminal.
 bool StandardErrorIsTerminal();
 

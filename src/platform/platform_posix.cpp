@@ -236,6 +236,8 @@ std::tm LocalTimeNow() {
 
 int UtcOffsetMinutes(const std::tm& local) { return static_cast<int>(local.tm_gmtoff / 60); }
 
+std::string TextFileCodePage() { return {}; }
+
 std::string FormatDateTime(const std::tm& local) {
   char buf[256];
   size_t n = std::strftime(buf, sizeof(buf), "%x %X", &local);

@@ -206,6 +206,11 @@ std::tm LocalTimeNow() {
   return tm;
 }
 
+std::string TextFileCodePage() {
+  const UINT acp = GetACP();
+  return acp == CP_UTF8 ? std::string() : "windows-" + std::to_string(acp);
+}
+
 int UtcOffsetMinutes(const std::tm& local) {
   // The same fields read once as UTC and once as local time (the C runtime's zone: TZ
   // when set, else the system's): the difference is the offset.

@@ -1,8 +1,8 @@
 // The run log: one text file per portal, Windir + "\TEMP\DadozoVavire" + portal + ".log",
 // echoed line by line in the window's memo with "-> " in front.
 //
-// The file is written in the locale's encoding of the running system (UTF-8 on POSIX),
-// with CR LF line ends. Every call opens and closes the file.
+// The file is written in the system's 8-bit code page (platform::TextFileCodePage: the
+// ANSI code page on Windows, UTF-8 on POSIX), with CR LF line ends. Every call opens and closes the file.
 #pragma once
 
 #include <string>

@@ -75,10 +75,25 @@ TEST_F(RunLogTest, LinesAreStampedWithCrLf) {
   state_.selected_portal = "PARUVENDU";
   log_.WriteLog("");
   log_.WriteLog("A");
-  log_.WriteLog("Nb Images Mises à jour : 2");
+  log_.WriteLog("Nb Images : 2");
+  EXPECT_EQ(ReadFile(LogFile("PARUVENDU")), stamp_ + " - A\r\n" + stamp_ + " - Nb Images : 2\r\n");
+  EXPECT_EQ(window_.MemoLines().back(), "-> " + stamp_ + " - Nb Images : 2");
+}
+
+// The file is in the system's code page (Windows-1252 on a French Windows, UTF-8 on
+// POSIX); the memo keeps the text as it is.
+TEST_F(RunLogTest, TheFileIsInTheSystemsCodePage) {
+  const std::string code_page = platform::TextFileCodePage();
+  if (!code_page.empty() && code_page != "windows-1252")
+    GTEST_SKIP() << "the system's code page is " << code_page;
+  state_.selected_portal = "PARUVENDU";
+  log_.WriteLog("Prix 9 990 € à Łódź");
   EXPECT_EQ(ReadFile(LogFile("PARUVENDU")),
-            stamp_ + " - A\r\n" + stamp_ + " - Nb Images Mises à jour : 2\r\n");
-  EXPECT_EQ(window_.MemoLines().back(), "-> " + stamp_ + " - Nb Images Mises à jour : 2");
+            stamp_ + (code_page.empty() ? " - Prix 9 990 \xE2\x82\xAC \xC3\xA0 \xC5\x81\xC3\xB3"
+                                          "d\xC5\xBA\r\n"
+                                        : " - Prix 9 990 \x80 \xE0 ?\xF3"
+                                          "d?\r\n"));
+  EXPECT_EQ(window_.MemoLines().back(), "-> " + stamp_ + " - Prix 9 990 € à Łódź");
 }
 
 TEST_F(RunLogTest, RestartEmptiesFileButKeepsMemo) {

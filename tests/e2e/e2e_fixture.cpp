@@ -63,7 +63,7 @@ std::vector<std::string> Words(const std::string& text) {
 std::string EndToEndTest::Native(const std::string& path) { return platform::NativePath(path); }
 
 std::string EndToEndTest::RunLog(const std::string& portal_code) const {
-  return ReadFile(Windir() + "/TEMP/DadozoVavire" + portal_code + ".log");
+  return ReadRunLog(Windir() + "/TEMP/DadozoVavire" + portal_code + ".log");
 }
 
 void EndToEndTest::WritePhoto(const std::string& folder, const std::string& file) {

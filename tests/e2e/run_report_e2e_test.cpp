@@ -28,6 +28,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using testing::ReadFile;
+using testing::ReadRunLog;
 using testing::RunResult;
 using testing::ShellQuoted;
 using testing::WriteFile;
@@ -310,7 +311,7 @@ TEST_F(RunReportEndToEndTest, PhotosTheImageServerRefusesAreListedWithCode6) {
   for (const std::string& file : expected)
     EXPECT_THAT(run.out, HasSubstr(" - Pb Envoi : " + file + "\n"));
   EXPECT_THAT(run.out, Not(HasSubstr("Nb Images Mises à jour")));
-  EXPECT_THAT(ReadFile(Windir() + "/TEMP/DadozoVavirePARUVENDU.log"),
+  EXPECT_THAT(ReadRunLog(Windir() + "/TEMP/DadozoVavirePARUVENDU.log"),
               HasSubstr(" - Nb Images non envoyées : " + std::to_string(expected.size()) +
                         " photos --- \r\n"));
   // Nothing reached the image folder, nothing else appeared on that server.

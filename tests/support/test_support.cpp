@@ -8,6 +8,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/code_page.h"
+#include "platform/platform.h"
+
 namespace kalvex::testing {
 
 TempDir::TempDir() : path_(MakeUniqueTemporaryFolder("kalvex-test-")) {}
@@ -68,6 +71,12 @@ std::string ReadFile(const std::string& native_path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::string ReadRunLog(const std::string& native_path) {
+  static const std::string code_page = platform::TextFileCodePage();
+  const std::string bytes = ReadFile(native_path);
+  return code_page.empty() ? bytes : ToUtf8(bytes, code_page.c_str());
 }
 
 void WriteFile(const std::string& native_path, const std::string& bytes) {

@@ -53,6 +53,8 @@ class FakeClock : public Clock {
 };
 
 std::string ReadFile(const std::string& native_path);
+// A run log's text in UTF-8 (the file is in the system's code page).
+std::string ReadRunLog(const std::string& native_path);
 void WriteFile(const std::string& native_path, const std::string& bytes);
 bool PathExists(const std::string& native_path);
 
