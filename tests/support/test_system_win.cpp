@@ -438,6 +438,7 @@ std::string MakeNamedPipe(const std::string& name) {
   if (pipe == INVALID_HANDLE_VALUE) Fail("CreateNamedPipeW", path);
   held.push_back(pipe);
   return path;
+}
 
 std::string ProgramFileName(const std::string& stem) { return stem + ".exe"; }
 
