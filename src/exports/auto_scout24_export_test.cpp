@@ -47,7 +47,7 @@ class AutoScout24ExportTest : public ::testing::Test, public testing::ExportFixt
     return Staging() + "/" + id + ".csv";
   }
   std::string Archive(const std::string& id = "4455667788") const {
-    return WorkingFolder() + "/" + id + ".zip";
+    return platform::NativePath(WorkingFolder() + "/" + id + ".zip");
   }
   void Run(const std::string& document, const std::string& ini = kIni) {
     UseIni(ini);

@@ -160,7 +160,8 @@ TEST_P(ClassifiedsExportTest, WritesTheAdFileOfItsOwnDocumentAndSection) {
   });
   ASSERT_NE(result, memo.end());
   EXPECT_THAT(*result, StartsWith("Result : <?xml version=\"1.0\" encoding=\"ISO-8859-15\" ?>"));
-  const std::string archive = dir_.path() + "/TEMP/Kalvex/" + GetParam().name + "_20261209.zip";
+  const std::string archive =
+      platform::NativePath(dir_.path() + "/TEMP/Kalvex/" + GetParam().name + "_20261209.zip");
   EXPECT_THAT(
       std::vector<std::string>(result + 1, memo.end()),
       ElementsAre("Après Remplacements", "Avant Enregistrement", "Fichier " + archive + " créé",

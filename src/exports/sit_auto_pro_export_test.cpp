@@ -69,7 +69,7 @@ class SitAutoProExportTest : public ::testing::Test, public testing::ExportFixtu
 
   std::string ResultFile() const { return WorkingFolder() + "/SAP0421.xml"; }
   std::string DatedFile() const { return WorkingFolder() + "/SitAutoPro-20261209.xml"; }
-  std::string Archive() const { return WorkingFolder() + "/SAP0421.zip"; }
+  std::string Archive() const { return platform::NativePath(WorkingFolder() + "/SAP0421.zip"); }
 
   // The portal file, parsed back.
   XMLCursorPtr Result() const { return testing::ParsedFile(ResultFile()); }

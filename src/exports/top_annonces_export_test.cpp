@@ -86,7 +86,9 @@ class TopAnnoncesExportTest : public ::testing::Test, public testing::ExportFixt
     driver_.RunExport("TopAnnonces");
   }
   std::string ResultFile() const { return WorkingFolder() + "/XXXXXX20261209140507.xml"; }
-  std::string ArchiveFile() const { return WorkingFolder() + "/XXXXXX20261209140507.zip"; }
+  std::string ArchiveFile() const {
+    return platform::NativePath(WorkingFolder() + "/XXXXXX20261209140507.zip");
+  }
   std::string DatedFile() const { return WorkingFolder() + "/TopAnnonces-20261209.xml"; }
 
   XMLCursorPtr Result() const { return testing::ParsedFile(ResultFile()); }

@@ -189,14 +189,14 @@ TEST_F(RunDriverTest, UnknownOptionWritesNoLogAndKeepsControls) {
 
 TEST_F(RunDriverTest, MissingIniIsLoggedThenRunGoesOnWithDefaults) {
   driver_.RunExport("PARUVENDU");
-  const std::string portal_less = ReadFile(LogFile(""));
+  const std::string portal_less = testing::ReadRunLog(LogFile(""));
   EXPECT_EQ(portal_less, platform::FormatDateTime(FakeClock().Now()) +
                              " - Fichier INI non trouvé : " + dir_.path() + "/Kalvex.ini\r\n");
   EXPECT_EQ(ran_, std::vector<std::string>{"PARUVENDU"});
   EXPECT_EQ(state_.photo_folder, "c:\\projects\\relmo\\images");
   // A second run appends to the same portal-less log.
   driver_.RunExport("PARUVENDU");
-  EXPECT_EQ(ReadFile(LogFile("")), portal_less + portal_less);
+  EXPECT_EQ(testing::ReadRunLog(LogFile("")), portal_less + portal_less);
 }
 
 TEST_F(RunDriverTest, FormCreateNeedsExactlyOneArgument) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "platform/platform.h"
 
 namespace kalvex {
 namespace {
@@ -54,7 +55,9 @@ constexpr char kDropPassword[] = "As24-dr0p!x";
 class AutoScout24EndToEndTest : public testing::EndToEndTest {
  protected:
   std::string Staging() const { return Windir() + "/TEMP/AS24"; }
-  std::string Archive() const { return WorkingFolder() + "/" + kCustomer + ".zip"; }
+  std::string Archive() const {
+    return platform::NativePath(WorkingFolder() + "/" + kCustomer + ".zip");
+  }
   std::string IniFor(const testing::FtpTestServer& images, const testing::FtpTestServer& drop,
                      const std::string& switches) const {
     return Ini(images, "AUTOSCOUT24", drop.HostField(), kDropUser, kDropPassword,

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -165,7 +166,7 @@ TEST_P(EveryPortalTest, ANormalRunReportsItsCountersFilesUploadAndServers) {
   EXPECT_LE(r["debut"], r["fin"]);
   EXPECT_EQ(r["code_sortie"], "0");
   EXPECT_EQ(r["erreur"], "null");
-  EXPECT_EQ(r["document"], WorkingFolder() + "/" + DocumentName(portal));
+  EXPECT_EQ(r["document"], Native(WorkingFolder() + "/" + DocumentName(portal)));
   auto count = [&document](const std::string& tag) {
     size_t n = 0;
     for (size_t at = document.find(tag); at != std::string::npos; at = document.find(tag, at + 1))
@@ -179,7 +180,13 @@ TEST_P(EveryPortalTest, ANormalRunReportsItsCountersFilesUploadAndServers) {
   EXPECT_EQ(r["photos_non_envoyees.#"], "0");
 
   // Every file of the working folder but the document is listed, with its real size
-  // and digest; AutoScout24 lists its vehicle file from the staging folder too.
+  // and digest; AutoScout24 lists its vehicle file from the staging folder too. Where
+  // names ignore case, a folder may be named in the case of the settings.
+  auto folded = [](std::string path) {
+    if (testing::FileNamesIgnoreCase())
+      for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return path;
+  };
   std::set<std::string> listed;
   const int files = std::stoi(r["fichiers.#"]);
   for (int i = 0; i < files; ++i) {
@@ -187,20 +194,20 @@ TEST_P(EveryPortalTest, ANormalRunReportsItsCountersFilesUploadAndServers) {
     const std::string path = r[key + "chemin"];
     EXPECT_EQ(r[key + "taille"], std::to_string(ReadFile(path).size())) << path;
     EXPECT_EQ(r[key + "sha256"], Sha256Sum(path)) << path;
-    listed.insert(path);
+    listed.insert(folded(path));
   }
   std::set<std::string> written;
   for (const std::string& name : Names(WorkingFolder()))
-    if (name != DocumentName(portal)) written.insert(Native(WorkingFolder() + "/" + name));
+    if (name != DocumentName(portal)) written.insert(folded(Native(WorkingFolder() + "/" + name)));
   if (std::string(portal.code) == "AUTOSCOUT24")
-    written.insert(Native(Windir() + "/TEMP/AS24/0000000000.csv"));
+    written.insert(folded(Native(Windir() + "/TEMP/AS24/0000000000.csv")));
   EXPECT_EQ(listed, written);
 
   if (portal.uploads) {
     EXPECT_EQ(r["transfert.resultat"], "Transfert FTP OK : ");
     ASSERT_EQ(Names(drop.Home()).size(), 1u);
     EXPECT_EQ(r["transfert.nom_distant"], Names(drop.Home())[0]);
-    EXPECT_TRUE(listed.count(WorkingFolder() + "/" + r["transfert.nom_distant"]));
+    EXPECT_TRUE(listed.count(folded(Native(WorkingFolder() + "/" + r["transfert.nom_distant"]))));
   } else {
     EXPECT_EQ(r["transfert"], "null");
   }

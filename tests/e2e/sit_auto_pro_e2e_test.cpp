@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "platform/platform.h"
 #include "xml/xml_cursor.h"
 
 namespace kalvex {
@@ -84,7 +85,7 @@ class SitAutoProEndToEndTest : public testing::EndToEndTest {
                      "SitAutoPro");
   }
   std::string ResultFile() const { return WorkingFolder() + "/SAP0421.xml"; }
-  std::string Archive() const { return WorkingFolder() + "/SAP0421.zip"; }
+  std::string Archive() const { return platform::NativePath(WorkingFolder() + "/SAP0421.zip"); }
   XMLCursorPtr Parsed() const { return testing::ParsedFile(ResultFile()); }
 
   static constexpr const char* kDropUser = "sitautopro";

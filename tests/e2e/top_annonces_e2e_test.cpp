@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "platform/platform.h"
 
 namespace kalvex {
 namespace {
@@ -136,7 +137,7 @@ TEST_F(TopAnnoncesEndToEndTest, WritesTheAdsArchivesThemAndSendsOnlyPhotos) {
   EXPECT_EQ(ads->GetValue("complements/complement[@type='E']"), "ELECTRIQUE");
 
   // The archive holds the result file as it is on disk.
-  const std::string archive_path = WorkingFolder() + "/" + archive;
+  const std::string archive_path = platform::NativePath(WorkingFolder() + "/" + archive);
   EXPECT_TRUE(UnzipTestsOk(archive_path));
   EXPECT_THAT(ArchiveEntries(archive_path), ElementsAre(result));
   EXPECT_EQ(ArchiveEntry(archive_path, result), saved);

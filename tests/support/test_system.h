@@ -210,6 +210,9 @@ std::string MakeNamedPipe(const std::string& name);
 // True when this Windows program runs under Wine.
 bool RunsUnderWine();
 
+// True where file names ignore letter case (Windows): "TEMP" and "Temp" name one folder.
+bool FileNamesIgnoreCase();
+
 // The file name of a program built for this system ("kalvex" -> "kalvex.exe" on Windows).
 std::string ProgramFileName(const std::string& stem);
 

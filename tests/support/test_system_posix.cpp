@@ -359,6 +359,8 @@ std::string MakeNamedPipe(const std::string& name) {
 
 bool RunsUnderWine() { return false; }
 
+bool FileNamesIgnoreCase() { return false; }
+
 std::string ProgramFileName(const std::string& stem) { return stem; }
 
 std::string HostPath(const std::string& native_path) { return native_path; }

@@ -502,6 +502,8 @@ std::optional<int> NumberIn(const std::string& file) {
 
 bool RunsUnderWine() { return UnixFileName() != nullptr; }
 
+bool FileNamesIgnoreCase() { return true; }
+
 std::string HostPath(const std::string& native_path) {
   return UnixFileName() ? WineUnixPath(native_path) : native_path;
 }
